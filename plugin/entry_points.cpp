@@ -1,0 +1,42 @@
+// The exports with fixed answers, and the module's entry point.
+#include "remote_bridge.h"
+
+namespace {
+
+// Bit meanings are the host's; the plug-in only hands the value over.
+const DWORD kWantedKeysMask = 0x339A;
+
+// Lives in the module's constant data for as long as it is loaded.
+const char* const kProgrammableFunctions[] = {
+    "Activate Player",
+};
+const WORD kProgrammableFunctionCount =
+    sizeof kProgrammableFunctions / sizeof kProgrammableFunctions[0];
+
+const char kAboutText[] =
+    "Remote Bridge\n"
+    "Lets the PC remote control drive the media player: its keys reach the player as typed keys.";
+const char kAboutCaption[] = "About";
+
+}
+
+DWORD WINAPIV WhatKeysDoYouWant(void)
+{
+    return kWantedKeysMask;
+}
+
+LPCSTR WINAPIV EnumerateProgrammableFunction(WORD index)
+{
+    return index < kProgrammableFunctionCount ? kProgrammableFunctions[index] : NULL;
+}
+
+int WINAPIV Configure(HWND owner)
+{
+    return MessageBoxA(owner, kAboutText, kAboutCaption, MB_OK);
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    // Loading and unloading do no work: the latch starts at 0 as initial data.
+    return TRUE;
+}

@@ -1,0 +1,86 @@
+// The exports with fixed answers: the mask, the programmable functions and
+// the About box.
+#include "plugin_test.h"
+
+#include <cstring>
+
+namespace {
+
+const char kAboutText[] =
+    "Remote Bridge\n"
+    "Lets the PC remote control drive the media player: its keys reach the player as typed keys.";
+
+TEST_F(PluginTest, WantedKeysMaskNeverChanges)
+{
+    EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
+    HWND key = Make(kKeyClass, "key window");
+    plugin.HandleKey(0, 41, 1);
+    plugin.HandleKey(1, 0, 1);
+    plugin.AreYouInFocus();
+    plugin.EnumerateProgrammableFunction(0);
+    fixture::TakeCalls();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
+    EXPECT_TRUE(fixture::TakeCalls().empty());
+    fixture::TakeMessages(key);
+}
+
+TEST_F(PluginTest, ProgrammableFunctions)
+{
+    struct IndexCase {
+        DWORD slot;
+        const char* name; // nullptr: no such function
+    };
+    const IndexCase cases[] = {
+        { 0, "Activate Player" },
+        { 0x00010000, "Activate Player" },
+        { 0xFFFF0000, "Activate Player" },
+        { 1, nullptr },
+        { 2, nullptr },
+        { 65535, nullptr },
+        { 0x00010001, nullptr },
+        { 0xFFFFFFFF, nullptr },
+    };
+    const char* first = plugin.EnumerateProgrammableFunction(0);
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE("index slot " + std::to_string(c.slot));
+        const char* name = plugin.EnumerateProgrammableFunction(c.slot);
+        if (!c.name) {
+            EXPECT_EQ(nullptr, name);
+            continue;
+        }
+        ASSERT_NE(nullptr, name);
+        EXPECT_STREQ(c.name, name);
+        EXPECT_EQ(first, name) << "the name lives in the module, one copy";
+    }
+    EXPECT_TRUE(fixture::TakeCalls().empty());
+}
+
+TEST_F(PluginTest, ConfigureShowsTheAboutBox)
+{
+    HWND owner = Make(kOtherClass, "host window");
+    struct ConfigureCase {
+        HWND owner;
+        int answer;
+    };
+    const ConfigureCase cases[] = {
+        { owner, IDOK },
+        { nullptr, IDOK },
+        { owner, 0 }, // the box failed
+        { nullptr, 0 },
+    };
+    for (const ConfigureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.owner ? "host window" : "no owner") + ", answer " + std::to_string(c.answer));
+        fixture::AnswerAboutBox(c.answer);
+        EXPECT_EQ(c.answer, plugin.Configure(c.owner));
+        EXPECT_TRUE(SameSequence({ MessageBoxCall(c.owner, MB_OK) }, fixture::TakeCalls()));
+        std::vector<AboutBox> boxes = fixture::TakeAboutBoxes();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(c.owner, boxes[0].owner);
+        EXPECT_EQ(kAboutText, boxes[0].text);
+        EXPECT_EQ("About", boxes[0].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].type);
+    }
+}
+
+}

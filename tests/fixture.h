@@ -1,0 +1,75 @@
+// What the plug-in tests need of a desktop. Two implementations sit behind it:
+// standin_fixture.cpp on our stand-in desktop and, on Windows, one on the real
+// window system; the tests themselves talk to nothing else.
+#ifndef TESTS_FIXTURE_H
+#define TESTS_FIXTURE_H
+
+#include "window_system.h"
+
+#include <string>
+#include <vector>
+
+// The plug-in as the host calls it: every argument a full 32-bit slot, of
+// which the plug-in must read only what its own types say.
+struct PluginExports {
+    DWORD(WINAPIV* WhatKeysDoYouWant)(void);
+    LPCSTR(WINAPIV* EnumerateProgrammableFunction)(DWORD index);
+    int(WINAPIV* Configure)(HWND owner);
+    BOOL(WINAPIV* AreYouInFocus)(void);
+    BOOL(WINAPIV* HandleKey)(DWORD isFunction, DWORD code, DWORD state);
+};
+
+struct PostedMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// One window-system call the plug-in made, with the arguments that matter.
+struct WindowCall {
+    std::string function;
+    std::string className; // FindWindowA
+    bool titleGiven;       // FindWindowA: a title other than null
+    HWND window;           // GetWindow, PostMessageA, SetForegroundWindow, MessageBoxA
+    UINT value;            // GetWindow's command, PostMessageA's message, MessageBoxA's type
+    WPARAM wParam;         // PostMessageA
+    LPARAM lParam;         // PostMessageA
+};
+
+struct AboutBox {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+namespace fixture {
+
+// Loads the module afresh (its latch at 0) and starts a new record of the
+// window-system calls it makes.
+PluginExports LoadPlugin();
+void FreePlugin();
+
+// A top-level window of the class, owned by owner (or by none); it does not
+// come to the front by itself.
+HWND MakeWindow(const char* className, HWND owner);
+void RemoveWindow(HWND window);
+
+// nullptr leaves no window in front.
+void BringToFront(HWND window);
+HWND FrontWindow();
+
+// Key messages queued for the window since the last take, oldest first.
+std::vector<PostedMessage> TakeMessages(HWND window);
+
+// The plug-in's window-system calls since the last take, in order.
+std::vector<WindowCall> TakeCalls();
+
+// How the next About boxes are closed: IDOK is the user pressing OK; any
+// other value ends the box with that result.
+void AnswerAboutBox(int result);
+std::vector<AboutBox> TakeAboutBoxes();
+
+}
+
+#endif

@@ -1,0 +1,126 @@
+// AreYouInFocus: each step of the test, and the window-system calls it makes.
+#include "plugin_test.h"
+
+namespace {
+
+enum Front {
+    NothingInFront,
+    FocusInFront,
+    OwnedByFocusInFront,
+    OwnedByOwnedInFront, // owned by a window that the focus window owns
+    OtherInFront,
+    KeyInFront,
+    OwnedByKeyInFront,
+};
+
+struct FocusCase {
+    const char* situation;
+    bool focusWindow;
+    Front front;
+    bool latch;
+    BOOL focused;
+    bool asksOwner; // step 5 reached
+};
+
+const FocusCase kFocusCases[] = {
+    { "no focus window", false, OtherInFront, false, 0, false },
+    { "no focus window, latch set", false, OtherInFront, true, 0, false },
+    { "no focus window, nothing in front, latch set", false, NothingInFront, true, 0, false },
+    { "focus window in front", true, FocusInFront, false, 1, false },
+    { "focus window in front, latch set", true, FocusInFront, true, 1, false },
+    { "window owned by the focus window in front", true, OwnedByFocusInFront, false, 1, true },
+    { "window two owners from the focus window in front", true, OwnedByOwnedInFront, false, 0, true },
+    { "other application in front", true, OtherInFront, false, 0, true },
+    { "other application in front, latch set", true, OtherInFront, true, 1, true },
+    { "nothing in front", true, NothingInFront, false, 0, true },
+    { "nothing in front, latch set", true, NothingInFront, true, 1, true },
+    { "key window in front", true, KeyInFront, false, 0, true },
+    { "key window in front, latch set", true, KeyInFront, true, 1, true },
+    { "window owned by the key window in front", true, OwnedByKeyInFront, false, 0, true },
+};
+
+class FocusTest : public PluginTest {
+protected:
+    // Sets up one case's desktop and returns the window put in front.
+    HWND Arrange(const FocusCase& c)
+    {
+        focus = c.focusWindow ? Make(kFocusClass, "focus window") : nullptr;
+        HWND key = Make(kKeyClass, "key window");
+        HWND other = Make(kOtherClass, "other window");
+        HWND owned = focus ? Make(kOtherClass, "owned by focus", focus) : nullptr;
+        HWND front = nullptr;
+        switch (c.front) {
+        case NothingInFront:
+            break;
+        case FocusInFront:
+            front = focus;
+            break;
+        case OwnedByFocusInFront:
+            front = owned;
+            break;
+        case OwnedByOwnedInFront:
+            front = Make(kOtherClass, "owned by owned", owned);
+            break;
+        case OtherInFront:
+            front = other;
+            break;
+        case KeyInFront:
+            front = key;
+            break;
+        case OwnedByKeyInFront:
+            front = Make(kOtherClass, "owned by key", key);
+            break;
+        }
+        if (c.latch)
+            FlipLatch();
+        fixture::BringToFront(front);
+        fixture::TakeCalls();
+        return front;
+    }
+
+    HWND focus = nullptr;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out)
+{
+    *out << c.situation;
+}
+
+class FocusSteps : public FocusTest, public ::testing::WithParamInterface<FocusCase> { };
+
+TEST_P(FocusSteps, AnswerAndCalls)
+{
+    const FocusCase& c = GetParam();
+    HWND front = Arrange(c);
+    ASSERT_EQ(front, fixture::FrontWindow());
+    EXPECT_EQ(c.focused, plugin.AreYouInFocus());
+
+    std::vector<WindowCall> expected { FindWindowCall(kFocusClass), GetForegroundWindowCall() };
+    if (c.asksOwner)
+        expected.push_back(GetOwnerCall(front));
+    EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, FocusSteps, ::testing::ValuesIn(kFocusCases));
+
+TEST_F(FocusTest, LatchIsOnlyRead)
+{
+    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1, true });
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(1, plugin.AreYouInFocus()) << "call " << i;
+    FlipLatch();
+    EXPECT_EQ(0, plugin.AreYouInFocus());
+}
+
+TEST_F(FocusTest, ReloadedModuleStartsWithTheLatchClear)
+{
+    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1, true });
+    ASSERT_EQ(1, plugin.AreYouInFocus());
+    fixture::FreePlugin();
+    plugin = fixture::LoadPlugin();
+    EXPECT_EQ(0, plugin.AreYouInFocus());
+    FlipLatch();
+    EXPECT_EQ(1, plugin.AreYouInFocus());
+}
+
+}
