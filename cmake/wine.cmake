@@ -1,0 +1,23 @@
+# Cross-built programs run on the real Win32 API under Wine: headless, with
+# the null graphics driver, in a prefix of this build tree's own.
+find_program(WINE_PROGRAM wine)
+find_program(WINESERVER_PROGRAM wineserver)
+if(NOT WINE_PROGRAM OR NOT WINESERVER_PROGRAM)
+    message(FATAL_ERROR
+        "Wine is needed to run the win32 tests and was not found. On Debian, as root:\n"
+        "  dpkg --add-architecture i386 && apt-get update && apt-get install -y wine wine32")
+endif()
+
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+configure_file(${CMAKE_SOURCE_DIR}/tests/wine/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
+
+# One persistent wineserver for the whole test run: without it every program
+# start pays for Wine's start-up, and Wine's background services would hold
+# CTest's output pipe open.
+add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start)
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
+add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)

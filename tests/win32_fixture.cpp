@@ -1,0 +1,273 @@
+// The test fixture on the real window system. The plug-in is the built DLL,
+// loaded by name; its USER32 imports are pointed at recorders that log each
+// call and pass it on, so the tests see every window-system call it makes.
+#include "fixture.h"
+
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace fixture {
+namespace {
+
+const char kPluginFile[] = "remotebridge.dll";
+const char kAboutCaption[] = "About";
+const char kDialogClass[] = "#32770";
+const int kMessageBoxTextId = 0xFFFF;
+
+HMODULE module = nullptr;
+std::vector<WindowCall> calls;
+std::set<std::string> registeredClasses;
+
+UINT lastMessageBoxType = 0;
+std::thread aboutBoxCloser;
+std::vector<AboutBox> aboutBoxes;
+
+void Record(const char* function, HWND window = nullptr, UINT value = 0, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    calls.push_back(WindowCall { function, "", false, window, value, wParam, lParam });
+}
+
+HWND WINAPI RecordFindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    Record("FindWindowA");
+    calls.back().className = className ? className : "";
+    calls.back().titleGiven = windowName != nullptr;
+    return FindWindowA(className, windowName);
+}
+
+HWND WINAPI RecordGetForegroundWindow(void)
+{
+    Record("GetForegroundWindow");
+    return GetForegroundWindow();
+}
+
+HWND WINAPI RecordGetWindow(HWND window, UINT command)
+{
+    Record("GetWindow", window, command);
+    return GetWindow(window, command);
+}
+
+BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Record("PostMessageA", window, message, wParam, lParam);
+    return PostMessageA(window, message, wParam, lParam);
+}
+
+BOOL WINAPI RecordSetForegroundWindow(HWND window)
+{
+    Record("SetForegroundWindow", window);
+    return SetForegroundWindow(window);
+}
+
+int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    Record("MessageBoxA", owner, type);
+    lastMessageBoxType = type;
+    return MessageBoxA(owner, text, caption, type);
+}
+
+struct Recorder {
+    const char* name;
+    void* function;
+};
+
+const Recorder kRecorders[] = {
+    { "FindWindowA", reinterpret_cast<void*>(RecordFindWindowA) },
+    { "GetForegroundWindow", reinterpret_cast<void*>(RecordGetForegroundWindow) },
+    { "GetWindow", reinterpret_cast<void*>(RecordGetWindow) },
+    { "PostMessageA", reinterpret_cast<void*>(RecordPostMessageA) },
+    { "SetForegroundWindow", reinterpret_cast<void*>(RecordSetForegroundWindow) },
+    { "MessageBoxA", reinterpret_cast<void*>(RecordMessageBoxA) },
+};
+
+void* RecorderFor(const char* name)
+{
+    for (const Recorder& recorder : kRecorders) {
+        if (std::string(recorder.name) == name)
+            return recorder.function;
+    }
+    throw std::runtime_error(std::string("the plug-in imports ") + name + ", which no test expects");
+}
+
+// Rewrites every slot of the module's import address table.
+void RecordImports(HMODULE dll)
+{
+    BYTE* base = reinterpret_cast<BYTE*>(dll);
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    auto imports = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    for (; imports->Name; ++imports) {
+        auto names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imports->OriginalFirstThunk);
+        auto slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                throw std::runtime_error("the plug-in imports a function by ordinal");
+            auto byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            void* recorder = RecorderFor(reinterpret_cast<const char*>(byName->Name));
+            DWORD protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            slots->u1.Function = reinterpret_cast<DWORD_PTR>(recorder);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+        }
+    }
+}
+
+template <class Function>
+void Resolve(Function& function, const char* name)
+{
+    FARPROC address = GetProcAddress(module, name);
+    if (!address)
+        throw std::runtime_error(std::string("the plug-in does not export ") + name);
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
+
+void RegisterClassOnce(const char* className)
+{
+    if (!registeredClasses.insert(className).second)
+        return;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = className;
+    if (!RegisterClassA(&windowClass))
+        throw std::runtime_error(std::string("cannot register window class ") + className);
+}
+
+const UINT kEndBoxMessage = WM_APP + 1;
+WNDPROC boxProcedure = nullptr;
+
+LRESULT CALLBACK EndingBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kEndBoxMessage) {
+        EndDialog(box, static_cast<INT_PTR>(wParam));
+        return 0;
+    }
+    return CallWindowProcA(boxProcedure, box, message, wParam, lParam);
+}
+
+// Waits for the About box on a thread of its own, reads it as the user sees
+// it, and closes it: pressing OK, or ending it with another result.
+void CloseAboutBox(int result)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        HWND box = FindWindowA(kDialogClass, kAboutCaption);
+        if (!box) {
+            Sleep(5);
+            continue;
+        }
+        char text[512] = "";
+        char caption[64] = "";
+        GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
+        GetWindowTextA(box, caption, sizeof caption);
+        aboutBoxes.push_back(AboutBox { GetWindow(box, GW_OWNER), text, caption, 0 });
+        if (result == IDOK) {
+            SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        } else {
+            // EndDialog works only on the box's own thread: have the box call it.
+            boxProcedure = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingBoxProcedure)));
+            PostMessageA(box, kEndBoxMessage, static_cast<WPARAM>(result), 0);
+        }
+        return;
+    }
+}
+
+void JoinAboutBoxCloser()
+{
+    if (aboutBoxCloser.joinable())
+        aboutBoxCloser.join();
+}
+
+}
+
+PluginExports LoadPlugin()
+{
+    module = LoadLibraryA(kPluginFile);
+    if (!module)
+        throw std::runtime_error(std::string("cannot load ") + kPluginFile + ", error " + std::to_string(GetLastError()));
+    RecordImports(module);
+    calls.clear();
+    PluginExports exports;
+    Resolve(exports.WhatKeysDoYouWant, "WhatKeysDoYouWant");
+    Resolve(exports.EnumerateProgrammableFunction, "EnumerateProgrammableFunction");
+    Resolve(exports.Configure, "Configure");
+    Resolve(exports.AreYouInFocus, "AreYouInFocus");
+    Resolve(exports.HandleKey, "HandleKey");
+    return exports;
+}
+
+void FreePlugin()
+{
+    JoinAboutBoxCloser();
+    if (module)
+        FreeLibrary(module);
+    module = nullptr;
+}
+
+HWND MakeWindow(const char* className, HWND owner)
+{
+    RegisterClassOnce(className);
+    HWND window = CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, owner, nullptr,
+        GetModuleHandleA(nullptr), nullptr);
+    if (!window)
+        throw std::runtime_error(std::string("cannot create a window of class ") + className);
+    return window;
+}
+
+void RemoveWindow(HWND window)
+{
+    DestroyWindow(window);
+}
+
+void BringToFront(HWND window)
+{
+    if (window) {
+        SetForegroundWindow(window);
+        return;
+    }
+    // A window of ours that leaves the front as it goes leaves nothing there.
+    HWND passing = MakeWindow("PassingWindow", nullptr);
+    SetForegroundWindow(passing);
+    DestroyWindow(passing);
+}
+
+HWND FrontWindow()
+{
+    return GetForegroundWindow();
+}
+
+std::vector<PostedMessage> TakeMessages(HWND window)
+{
+    std::vector<PostedMessage> messages;
+    MSG msg;
+    while (PeekMessageA(&msg, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+        messages.push_back(PostedMessage { msg.message, msg.wParam, msg.lParam });
+    return messages;
+}
+
+std::vector<WindowCall> TakeCalls()
+{
+    std::vector<WindowCall> taken;
+    taken.swap(calls);
+    return taken;
+}
+
+void AnswerAboutBox(int result)
+{
+    JoinAboutBoxCloser();
+    aboutBoxCloser = std::thread(CloseAboutBox, result);
+}
+
+std::vector<AboutBox> TakeAboutBoxes()
+{
+    JoinAboutBoxCloser();
+    for (AboutBox& box : aboutBoxes)
+        box.type = lastMessageBoxType;
+    std::vector<AboutBox> taken;
+    taken.swap(aboutBoxes);
+    return taken;
+}
+
+}
