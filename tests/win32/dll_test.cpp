@@ -1,0 +1,255 @@
+// What only the real binary can show: its calling convention, its life as a
+// module, and the plug-in driving a player in another process.
+#include "plugin_test.h"
+#include "stack_probe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char kPluginFile[] = "remotebridge.dll";
+
+// Passes when the callee left its argument slots for the caller to remove.
+::testing::AssertionResult CdeclCall(const void* function, std::vector<DWORD> slots, DWORD* result)
+{
+    int removed = -1;
+    *result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &removed);
+    if (removed == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the callee removed " << removed << " bytes of its "
+                                         << 4 * slots.size() << " bytes of arguments: not cdecl";
+}
+
+template <class Function>
+const void* Address(Function function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+DWORD Slot(HWND window)
+{
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+}
+
+class RealBinary : public PluginTest { };
+
+TEST_F(RealBinary, EveryExportIsCdeclAndReadsOnlyItsSlots)
+{
+    HWND owner = Make(kOtherClass, "host window");
+    HWND key = Make(kKeyClass, "key window");
+    DWORD result = 0;
+
+    EXPECT_TRUE(CdeclCall(Address(plugin.WhatKeysDoYouWant), {}, &result));
+    EXPECT_EQ(0x339Au, result);
+
+    EXPECT_TRUE(CdeclCall(Address(plugin.EnumerateProgrammableFunction), { 0xDEAD0000 }, &result));
+    EXPECT_STREQ("Activate Player", reinterpret_cast<const char*>(static_cast<UINT_PTR>(result)));
+    EXPECT_TRUE(CdeclCall(Address(plugin.EnumerateProgrammableFunction), { 0xDEAD0001 }, &result));
+    EXPECT_EQ(0u, result);
+
+    EXPECT_TRUE(CdeclCall(Address(plugin.AreYouInFocus), {}, &result));
+    EXPECT_EQ(0u, result);
+
+    EXPECT_TRUE(CdeclCall(Address(plugin.HandleKey), { 0, 0xBEEF0025, 0xCAFE0001 }, &result));
+    EXPECT_EQ(1u, result);
+    EXPECT_TRUE(SameSequence(Stroke('X'), fixture::TakeMessages(key)));
+    EXPECT_TRUE(CdeclCall(Address(plugin.HandleKey), { 0x80000000, 0xFFFF0000, 0x00020001 }, &result));
+    EXPECT_EQ(1u, result);
+    EXPECT_EQ(key, fixture::FrontWindow());
+
+    fixture::AnswerAboutBox(IDOK);
+    EXPECT_TRUE(CdeclCall(Address(plugin.Configure), { Slot(owner) }, &result));
+    EXPECT_EQ(static_cast<DWORD>(IDOK), result);
+    std::vector<AboutBox> boxes = fixture::TakeAboutBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(owner, boxes[0].owner);
+}
+
+TEST_F(RealBinary, TheConventionCheckCatchesStdcall)
+{
+    // IsWindow is stdcall: it removes its one argument itself.
+    HWND window = Make(kOtherClass, "some window");
+    DWORD result = 0;
+    EXPECT_FALSE(CdeclCall(Address(IsWindow), { Slot(window) }, &result));
+    EXPECT_EQ(1u, result);
+}
+
+TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
+{
+    HWND focus = Make(kFocusClass, "focus window");
+    HWND other = Make(kOtherClass, "other window");
+    fixture::BringToFront(other);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NE(nullptr, GetModuleHandleA(kPluginFile));
+        EXPECT_EQ(0, plugin.AreYouInFocus());
+        FlipLatch();
+        EXPECT_EQ(1, plugin.AreYouInFocus());
+        fixture::FreePlugin();
+        EXPECT_EQ(nullptr, GetModuleHandleA(kPluginFile));
+        plugin = fixture::LoadPlugin();
+    }
+    EXPECT_EQ(focus, FindWindowA(kFocusClass, nullptr));
+}
+
+// A stand-in player in a process of its own, started from the folder of this
+// program.
+class PlayerProcess {
+public:
+    explicit PlayerProcess(const std::string& arguments)
+    {
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        std::string folder(self, std::strrchr(self, '\\') + 1);
+        std::string command = "\"" + folder + "player.exe\" " + arguments;
+        // Its own output would only mix with the test's: it goes nowhere.
+        SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+        HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
+        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        CloseHandle(nowhere);
+        if (!started)
+            throw std::runtime_error("cannot start " + command);
+        CloseHandle(process.hThread);
+    }
+
+    ~PlayerProcess()
+    {
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+    }
+
+    // The player's window of this class, once it exists.
+    HWND WaitForWindow(const char* className)
+    {
+        for (int tries = 0; tries < 2000; ++tries) {
+            HWND window = FindWindowA(className, nullptr);
+            DWORD owner = 0;
+            if (window && GetWindowThreadProcessId(window, &owner) && owner == process.dwProcessId)
+                return window;
+            Sleep(5);
+        }
+        throw std::runtime_error(std::string("the player never made its window of class ") + className);
+    }
+
+    bool WaitForExit()
+    {
+        return WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    }
+
+private:
+    PROCESS_INFORMATION process = {};
+};
+
+std::string TempLogPath()
+{
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    GetTempFileNameA(folder, "rbp", 0, path);
+    return path;
+}
+
+// The key lines of a player's log, as messages.
+std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::string>* otherLines)
+{
+    std::vector<PostedMessage> keys;
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        char direction[8];
+        char name[32];
+        unsigned wParam = 0;
+        unsigned long lParam = 0;
+        if (std::sscanf(line.c_str(), "key %7s %31s wParam=0x%x lParam=0x%lx", direction, name, &wParam, &lParam) == 4)
+            keys.push_back(PostedMessage { static_cast<UINT>(std::string(direction) == "down" ? WM_KEYDOWN : WM_KEYUP),
+                static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam) });
+        else
+            otherLines->push_back(line);
+    }
+    return keys;
+}
+
+TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
+{
+    std::string logPath = TempLogPath();
+    PlayerProcess player("--log \"" + logPath + "\"");
+    HWND key = player.WaitForWindow(kKeyClass);
+    player.WaitForWindow(kFocusClass);
+
+    struct Event {
+        DWORD isFunction;
+        DWORD code;
+        DWORD state;
+    };
+    const Event events[] = {
+        { 0, 37, 1 }, { 0, 27, 1 }, { 0, 25, 2 }, { 0, 25, 0 }, { 0, 28, 1 },
+        { 0, 23, 1 }, { 0, 36, 2 }, { 0, 36, 3 }, { 0, 39, 1 }, { 1, 0, 1 },
+    };
+    std::vector<PostedMessage> expected = Stroke('X');
+    for (int i = 0; i < 25; ++i)
+        expected.push_back(KeyDown(VK_DOWN));
+    for (const PostedMessage& m : { KeyUp(VK_DOWN), KeyDown(VK_UP), KeyUp(VK_UP), KeyDown('B'), KeyUp('B'),
+             KeyDown(VK_LEFT), KeyUp(VK_LEFT), KeyDown('V'), KeyUp('V') })
+        expected.push_back(m);
+
+    for (const Event& event : events)
+        EXPECT_EQ(1, plugin.HandleKey(event.isFunction, event.code, event.state));
+    EXPECT_EQ(key, fixture::FrontWindow());
+    // Queued behind every key, so the player reads them all before it closes.
+    PostMessageA(key, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(player.WaitForExit());
+
+    std::vector<std::string> otherLines;
+    EXPECT_TRUE(SameSequence(expected, KeysInLog(logPath, &otherLines)));
+    auto has = [&](const char* line) { return std::find(otherLines.begin(), otherLines.end(), line) != otherLines.end(); };
+    EXPECT_TRUE(has("ready"));
+    EXPECT_TRUE(has("front key window"));
+    EXPECT_TRUE(has("closed"));
+    if (HasFailure()) {
+        for (const std::string& line : otherLines)
+            std::printf("player: %s\n", line.c_str());
+    }
+    DeleteFileA(logPath.c_str());
+}
+
+TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
+{
+    PlayerProcess player("--hang");
+    HWND key = player.WaitForWindow(kKeyClass);
+    HWND focus = player.WaitForWindow(kFocusClass);
+    HWND other = Make(kOtherClass, "other window");
+    fixture::BringToFront(other);
+    fixture::TakeCalls();
+
+    const int kEvents = 20000;
+    auto start = std::chrono::steady_clock::now();
+    int taken = 0;
+    for (int i = 0; i < kEvents; ++i) {
+        taken += plugin.HandleKey(0, 37, 1);
+        fixture::TakeCalls();
+    }
+    auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d events to a player that reads nothing: %.2f s, %.1f us each\n", kEvents, elapsed,
+        1e6 * elapsed / kEvents);
+    EXPECT_EQ(kEvents, taken);
+
+    EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
+    EXPECT_EQ(1, plugin.AreYouInFocus());
+    EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
+    EXPECT_EQ(0, plugin.AreYouInFocus());
+    EXPECT_EQ(static_cast<DWORD>(0x339A), plugin.WhatKeysDoYouWant());
+    EXPECT_NE(nullptr, key);
+    EXPECT_NE(nullptr, focus);
+}
+
+}

@@ -1,0 +1,208 @@
+// A stand-in player: the two windows the plug-in looks for, and a log of
+// every key message that reaches the key window and of each window that
+// comes to the front.
+//
+//   player [--log FILE] [--hang]
+//
+// It prints "ready" once both windows exist. It exits when either window is
+// closed or a line "quit" arrives on standard input. With --hang its thread
+// never reads its message queue, as a player that has stopped responding.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kFocusClass[] = "STUDIO";
+const char kKeyClass[] = "BaseWindow_RootWnd";
+
+FILE* logFile = nullptr;
+HWND focusWindow = nullptr;
+HWND keyWindow = nullptr;
+
+// What the key window shows on a real desktop: the last few key lines.
+const int kShownLines = 8;
+std::string shownLines[kShownLines];
+int nextShownLine = 0;
+
+struct KeyName {
+    WPARAM key;
+    const char* name;
+};
+
+const KeyName kKeyNames[] = {
+    { VK_LEFT, "Left" },
+    { VK_UP, "Up" },
+    { VK_RIGHT, "Right" },
+    { VK_DOWN, "Down" },
+    { VK_RETURN, "Return" },
+    { VK_SPACE, "Space" },
+    { VK_ESCAPE, "Escape" },
+};
+
+std::string NameOfKey(WPARAM key)
+{
+    for (const KeyName& known : kKeyNames) {
+        if (known.key == key)
+            return known.name;
+    }
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return std::string(1, static_cast<char>(key));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(key));
+    return hex;
+}
+
+void Log(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (logFile) {
+        std::fprintf(logFile, "%s\n", line.c_str());
+        std::fflush(logFile);
+    }
+}
+
+void LogKey(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "key %s %s wParam=0x%02X lParam=0x%08lX",
+        message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? "down" : "up", NameOfKey(wParam).c_str(),
+        static_cast<unsigned>(wParam), static_cast<unsigned long>(lParam));
+    Log(line);
+    shownLines[nextShownLine] = line;
+    nextShownLine = (nextShownLine + 1) % kShownLines;
+    InvalidateRect(keyWindow, nullptr, TRUE);
+}
+
+void Paint(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    std::string text = "Last keys received:\n";
+    for (int i = 0; i < kShownLines; ++i)
+        text += shownLines[(nextShownLine + i) % kShownLines] + "\n";
+    RECT area;
+    GetClientRect(window, &area);
+    DrawTextA(dc, text.c_str(), -1, &area, DT_LEFT | DT_TOP);
+    EndPaint(window, &paint);
+}
+
+bool IsKeyWindow(HWND window)
+{
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    return std::strcmp(className, kKeyClass) == 0;
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (window == keyWindow)
+            LogKey(message, wParam, lParam);
+        return 0;
+    case WM_ACTIVATE:
+        // Told by class: a window comes to the front while it is being made,
+        // before its handle is known here.
+        if (LOWORD(wParam) != WA_INACTIVE)
+            Log(IsKeyWindow(window) ? "front key window" : "front focus window");
+        break;
+    case WM_PAINT:
+        if (window == keyWindow) {
+            Paint(window);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Either window closed closes the player.
+        DestroyWindow(focusWindow);
+        DestroyWindow(keyWindow);
+        return 0;
+    case WM_DESTROY:
+        if (window == keyWindow)
+            PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeWindow(const char* className, const char* title, int top)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = className;
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, top, 420, 220, nullptr,
+        nullptr, windowClass.hInstance, nullptr);
+}
+
+// Standard input, read on a thread of its own: "quit" closes the player.
+DWORD WINAPI ReadCommands(LPVOID hang)
+{
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        if (std::strncmp(line, "quit", 4) == 0) {
+            if (hang)
+                ExitProcess(0); // nobody reads the queue, so a close would wait forever
+            PostMessageA(keyWindow, WM_CLOSE, 0, 0);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: player [--log FILE] [--hang]\n");
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    bool hang = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hang") == 0) {
+            hang = true;
+        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+            logFile = std::fopen(argv[++i], "w");
+            if (!logFile) {
+                std::fprintf(stderr, "player: cannot write the log file %s\n", argv[i]);
+                return 1;
+            }
+        } else {
+            return Usage();
+        }
+    }
+
+    focusWindow = MakeWindow(kFocusClass, "Stand-in player", 40);
+    keyWindow = MakeWindow(kKeyClass, "Stand-in player: keys", 280);
+    if (!focusWindow || !keyWindow) {
+        std::fprintf(stderr, "player: cannot create its windows\n");
+        return 1;
+    }
+    Log("ready");
+    CreateThread(nullptr, 0, ReadCommands, hang ? &hang : nullptr, 0, nullptr);
+
+    if (hang) {
+        for (;;)
+            Sleep(INFINITE);
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    Log("closed");
+    if (logFile)
+        std::fclose(logFile);
+    return 0;
+}
