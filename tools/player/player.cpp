@@ -4,9 +4,12 @@
 //
 //   player [--log FILE] [--hang]
 //
-// It prints "ready" once both windows exist. It exits when either window is
+// It prints "ready" once both windows exist, and "mark N" for each mark
+// (player_protocol.h) that reaches the key window. It exits when either window is
 // closed or a line "quit" arrives on standard input. With --hang its thread
 // never reads its message queue, as a player that has stopped responding.
+#include "player_protocol.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -21,6 +24,7 @@ const char kKeyClass[] = "BaseWindow_RootWnd";
 FILE* logFile = nullptr;
 HWND focusWindow = nullptr;
 HWND keyWindow = nullptr;
+UINT markMessage = 0;
 
 // What the key window shows on a real desktop: the last few key lines.
 const int kShownLines = 8;
@@ -104,9 +108,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-        if (window == keyWindow)
+        if (window == keyWindow) {
             LogKey(message, wParam, lParam);
-        return 0;
+            return 0;
+        }
+        break;
     case WM_ACTIVATE:
         // Told by class: a window comes to the front while it is being made,
         // before its handle is known here.
@@ -128,6 +134,12 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         if (window == keyWindow)
             PostQuitMessage(0);
         return 0;
+    default:
+        if (message == markMessage && markMessage != 0) {
+            Log("mark " + std::to_string(wParam));
+            return 0;
+        }
+        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -185,6 +197,7 @@ int main(int argc, char** argv)
         }
     }
 
+    markMessage = RegisterWindowMessageA(kPlayerMarkMessage);
     focusWindow = MakeWindow(kFocusClass, "Stand-in player", 40);
     keyWindow = MakeWindow(kKeyClass, "Stand-in player: keys", 280);
     if (!focusWindow || !keyWindow) {
