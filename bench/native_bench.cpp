@@ -14,7 +14,7 @@ PluginCalls plugin;
 HWND keyWindow = nullptr;
 
 // The stand-in keeps every message and call; they are let go in batches.
-const int kIterationsPerTidy = 1024;
+const int kIterationsPerTidy = 64;
 
 void Tidy()
 {
