@@ -19,6 +19,21 @@ struct PluginExports {
     BOOL(WINAPIV* HandleKey)(DWORD isFunction, DWORD code, DWORD state);
 };
 
+// Fills in every export from lookup(name), which returns the export's
+// address, or throws when the module lacks it.
+template <class Lookup>
+PluginExports ResolveExports(Lookup lookup)
+{
+    PluginExports exports;
+    exports.WhatKeysDoYouWant = reinterpret_cast<decltype(exports.WhatKeysDoYouWant)>(lookup("WhatKeysDoYouWant"));
+    exports.EnumerateProgrammableFunction = reinterpret_cast<decltype(exports.EnumerateProgrammableFunction)>(
+        lookup("EnumerateProgrammableFunction"));
+    exports.Configure = reinterpret_cast<decltype(exports.Configure)>(lookup("Configure"));
+    exports.AreYouInFocus = reinterpret_cast<decltype(exports.AreYouInFocus)>(lookup("AreYouInFocus"));
+    exports.HandleKey = reinterpret_cast<decltype(exports.HandleKey)>(lookup("HandleKey"));
+    return exports;
+}
+
 struct PostedMessage {
     UINT message;
     WPARAM wParam;

@@ -12,13 +12,12 @@ namespace {
 
 void* module = nullptr;
 
-template <class Function>
-void Resolve(Function& function, const char* name)
+void* Export(const char* name)
 {
     void* address = dlsym(module, name);
     if (!address)
         throw std::runtime_error(std::string("the plug-in does not export ") + name);
-    function = reinterpret_cast<Function>(address);
+    return address;
 }
 
 }
@@ -29,13 +28,7 @@ PluginExports LoadPlugin()
     module = dlopen(PLUGIN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!module)
         throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
-    PluginExports exports;
-    Resolve(exports.WhatKeysDoYouWant, "WhatKeysDoYouWant");
-    Resolve(exports.EnumerateProgrammableFunction, "EnumerateProgrammableFunction");
-    Resolve(exports.Configure, "Configure");
-    Resolve(exports.AreYouInFocus, "AreYouInFocus");
-    Resolve(exports.HandleKey, "HandleKey");
-    return exports;
+    return ResolveExports(Export);
 }
 
 void FreePlugin()

@@ -114,13 +114,12 @@ void RecordImports(HMODULE dll)
     }
 }
 
-template <class Function>
-void Resolve(Function& function, const char* name)
+void* Export(const char* name)
 {
     FARPROC address = GetProcAddress(module, name);
     if (!address)
         throw std::runtime_error(std::string("the plug-in does not export ") + name);
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+    return reinterpret_cast<void*>(address);
 }
 
 void RegisterClassOnce(const char* className)
@@ -189,13 +188,7 @@ PluginExports LoadPlugin()
         throw std::runtime_error(std::string("cannot load ") + kPluginFile + ", error " + std::to_string(GetLastError()));
     RecordImports(module);
     calls.clear();
-    PluginExports exports;
-    Resolve(exports.WhatKeysDoYouWant, "WhatKeysDoYouWant");
-    Resolve(exports.EnumerateProgrammableFunction, "EnumerateProgrammableFunction");
-    Resolve(exports.Configure, "Configure");
-    Resolve(exports.AreYouInFocus, "AreYouInFocus");
-    Resolve(exports.HandleKey, "HandleKey");
-    return exports;
+    return ResolveExports(Export);
 }
 
 void FreePlugin()
