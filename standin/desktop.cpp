@@ -23,7 +23,6 @@ std::vector<HWND> broughtToFront;
 std::vector<MessageBoxCall> messageBoxCalls;
 int messageBoxResult = IDOK;
 std::vector<Call> calls;
-unsigned long callCount = 0;
 
 std::vector<Window>::iterator Locate(HWND handle)
 {
@@ -40,7 +39,6 @@ Window* Find(HWND handle)
 void Record(const char* function, HWND window = nullptr, UINT value = 0, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     calls.push_back(Call { function, "", false, window, value, wParam, lParam });
-    ++callCount;
 }
 
 template <class T>
@@ -61,7 +59,6 @@ void Reset()
     messageBoxCalls.clear();
     messageBoxResult = IDOK;
     calls.clear();
-    callCount = 0;
 }
 
 HWND MakeWindow(const char* className, HWND owner)
@@ -122,11 +119,6 @@ std::vector<MessageBoxCall> TakeMessageBoxCalls()
 std::vector<Call> TakeCalls()
 {
     return Take(calls);
-}
-
-unsigned long CallCount()
-{
-    return callCount;
 }
 
 }

@@ -53,9 +53,8 @@ std::vector<HWND> TakeWindowsBroughtToFront();
 void SetMessageBoxResult(int result);
 std::vector<MessageBoxCall> TakeMessageBoxCalls();
 
+// Every call made through standin_user32.h since the last take, in order.
 std::vector<Call> TakeCalls();
-// Calls made since the last Reset, whether taken or not.
-unsigned long CallCount();
 
 }
 
