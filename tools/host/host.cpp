@@ -13,9 +13,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,8 +175,10 @@ public:
         std::string markLine = "mark " + std::to_string(mark);
         DWORD start = GetTickCount();
         while (GetTickCount() - start < kMarkTimeoutMs) {
-            std::string line;
-            while (NextLine(&line)) {
+            ReadNewLines();
+            while (!pending.empty()) {
+                std::string line = pending.front();
+                pending.pop_front();
                 if (line == markLine)
                     return true;
                 if (line.compare(0, 5, "mark ") != 0)
@@ -185,25 +190,31 @@ public:
     }
 
 private:
-    // The next whole line the player has written, if any.
-    bool NextLine(std::string* line)
+    // Queues the whole lines the player has written since the last read; a
+    // line it is still writing waits for the next.
+    void ReadNewLines()
     {
         std::ifstream log(path, std::ios::binary);
         log.seekg(static_cast<std::streamoff>(offset));
-        std::string text;
-        if (!std::getline(log, text) || log.eof())
-            return false; // nothing, or a line not yet finished
-        offset += text.size() + 1;
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        *line = text;
-        return true;
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        std::string::size_type end = text.rfind('\n');
+        if (end == std::string::npos)
+            return;
+        offset += end + 1;
+        std::istringstream whole(text.substr(0, end + 1));
+        std::string line;
+        while (std::getline(whole, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            pending.push_back(line);
+        }
     }
 
     const char* path;
     UINT markMessage;
     unsigned lastMark = 0;
     std::string::size_type offset = 0;
+    std::deque<std::string> pending;
 };
 
 class Host {
