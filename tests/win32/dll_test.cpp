@@ -226,7 +226,10 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
 {
     PlayerProcess player("--hang");
     HWND key = player.WaitForWindow(kKeyClass);
-    HWND focus = player.WaitForWindow(kFocusClass);
+    player.WaitForWindow(kFocusClass);
+    // The player really reads nothing: a sent message is never answered.
+    DWORD_PTR reply = 0;
+    ASSERT_EQ(0, SendMessageTimeoutA(key, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply));
     HWND other = Make(kOtherClass, "other window");
     fixture::BringToFront(other);
     fixture::TakeCalls();
@@ -248,8 +251,6 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
     EXPECT_EQ(0, plugin.AreYouInFocus());
     EXPECT_EQ(static_cast<DWORD>(0x339A), plugin.WhatKeysDoYouWant());
-    EXPECT_NE(nullptr, key);
-    EXPECT_NE(nullptr, focus);
 }
 
 }
