@@ -4,6 +4,7 @@
 #define BENCH_BENCH_CASES_H
 
 #include "window_system.h"
+#include "../tools/player/player_protocol.h"
 
 typedef BOOL(WINAPIV* HandleKeyFunction)(BOOL isFunction, WORD code, WORD state);
 typedef BOOL(WINAPIV* AreYouInFocusFunction)(void);
@@ -13,8 +14,6 @@ struct PluginCalls {
     AreYouInFocusFunction AreYouInFocus;
 };
 
-const char kBenchFocusClass[] = "STUDIO";
-const char kBenchKeyClass[] = "BaseWindow_RootWnd";
 const char kBenchOtherClass[] = "BenchOtherWindow";
 
 inline void PostStroke(HWND key, WPARAM vk)
@@ -26,29 +25,35 @@ inline void PostStroke(HWND key, WPARAM vk)
 inline void PluginKey37(const PluginCalls& plugin) { plugin.HandleKey(FALSE, 37, 1); }
 inline void BareKey37()
 {
-    PostStroke(FindWindowA(kBenchKeyClass, NULL), 'X');
+    PostStroke(FindWindowA(kKeyWindowClass, NULL), 'X');
 }
 
 inline void PluginKey27(const PluginCalls& plugin) { plugin.HandleKey(FALSE, 27, 1); }
 inline void BareKey27()
 {
-    HWND key = FindWindowA(kBenchKeyClass, NULL);
+    HWND key = FindWindowA(kKeyWindowClass, NULL);
     for (int i = 0; i < 25; ++i)
         PostMessageA(key, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(key, WM_KEYUP, VK_DOWN, 0);
 }
 
 inline void PluginKey28(const PluginCalls& plugin) { plugin.HandleKey(FALSE, 28, 1); }
-inline void BareKey28() { FindWindowA(kBenchKeyClass, NULL); }
+inline void BareKey28() { FindWindowA(kKeyWindowClass, NULL); }
 
 inline void PluginFunction0(const PluginCalls& plugin) { plugin.HandleKey(TRUE, 0, 1); }
-inline void BareFunction0() { SetForegroundWindow(FindWindowA(kBenchKeyClass, NULL)); }
+// The key window is not minimized here: only asked whether it is.
+inline void BareFunction0()
+{
+    HWND key = FindWindowA(kKeyWindowClass, NULL);
+    IsIconic(key);
+    SetForegroundWindow(key);
+}
 
 // Another application in front: every step of the focus test runs.
 inline void PluginFocus(const PluginCalls& plugin) { plugin.AreYouInFocus(); }
 inline void BareFocus()
 {
-    FindWindowA(kBenchFocusClass, NULL);
+    FindWindowA(kFocusWindowClass, NULL);
     GetWindow(GetForegroundWindow(), GW_OWNER);
 }
 

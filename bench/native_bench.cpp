@@ -20,14 +20,13 @@ void Tidy()
 {
     standin::TakeMessages(keyWindow);
     standin::TakeCalls();
-    standin::TakeWindowsBroughtToFront();
 }
 
 void Arrange(const BenchCase& c)
 {
     standin::Reset();
-    HWND focus = standin::MakeWindow(kBenchFocusClass, nullptr);
-    keyWindow = standin::MakeWindow(kBenchKeyClass, nullptr);
+    HWND focus = standin::MakeWindow(kFocusWindowClass, nullptr);
+    keyWindow = standin::MakeWindow(kKeyWindowClass, nullptr);
     HWND other = standin::MakeWindow(kBenchOtherClass, nullptr);
     standin::BringToFront(c.otherInFront ? other : keyWindow);
     (void)focus;

@@ -3,6 +3,7 @@
 // and one summary line:
 //   bench: worst plugin/bare ratio R over N cases; dll SIZE bytes, IMPORTS imports
 #include "bench_cases.h"
+#include "win32/pe_imports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,17 +59,14 @@ double TimeBatch(Batch batch, HWND key, int events)
     return elapsed * 1e9 / events;
 }
 
-unsigned CountImports(HMODULE module)
+// The number of functions the DLL imports, or -1 when its table cannot be read.
+int CountImports(HMODULE module)
 {
-    BYTE* base = reinterpret_cast<BYTE*>(module);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    unsigned count = 0;
-    for (auto imports = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); imports->Name;
-         ++imports) {
-        for (auto names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imports->OriginalFirstThunk);
-             names->u1.AddressOfData; ++names)
-            ++count;
+    int count = 0;
+    std::string problem = ForEachImport(module, [&](const ImportedFunction&) { ++count; });
+    if (!problem.empty()) {
+        std::fprintf(stderr, "bench: cannot read the imports of %s: %s\n", kPluginFile, problem.c_str());
+        return -1;
     }
     return count;
 }
@@ -100,8 +98,8 @@ int main()
         std::fprintf(stderr, "bench: %s lacks HandleKey or AreYouInFocus\n", kPluginFile);
         return 1;
     }
-    MakeWindow(kBenchFocusClass);
-    HWND key = MakeWindow(kBenchKeyClass);
+    MakeWindow(kFocusWindowClass);
+    HWND key = MakeWindow(kKeyWindowClass);
     HWND other = MakeWindow(kBenchOtherClass);
 
     std::printf("Win32: ns per event, median of %d rounds\n", kRounds);
@@ -129,7 +127,7 @@ int main()
         worst = std::max(worst, ratio);
         std::printf("%-18s %8d %12.0f %12.0f %8.3f\n", c.name, c.eventsPerBatch, pluginNs, bareNs, ratio);
     }
-    std::printf("bench: worst plugin/bare ratio %.3f over %u cases; dll %lu bytes, %u imports\n", worst,
+    std::printf("bench: worst plugin/bare ratio %.3f over %u cases; dll %lu bytes, %d imports\n", worst,
         static_cast<unsigned>(sizeof kBenchCases / sizeof kBenchCases[0]), FileSize(module), CountImports(module));
     return 0;
 }

@@ -1,5 +1,6 @@
 // The exports with fixed answers, and the module's entry point.
 #include "remote_bridge.h"
+#include "remotebridge_version.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const WORD kProgrammableFunctionCount =
     sizeof kProgrammableFunctions / sizeof kProgrammableFunctions[0];
 
 const char kAboutText[] =
-    "Remote Bridge\n"
+    "Remote Bridge " REMOTEBRIDGE_VERSION_TEXT "\n"
     "Lets the PC remote control drive the media player: its keys reach the player as typed keys.";
 const char kAboutCaption[] = "About";
 

@@ -1,7 +1,7 @@
 // HandleKey: one remote key event becomes key messages for the player's key
 // window, the player brought to the front, or the focus latch flipped.
 #include "remote_bridge.h"
-#include "key_translation.h"
+#include "focus_latch.h"
 #include "player_windows.h"
 
 namespace {
@@ -34,7 +34,7 @@ const WORD kLastPressedCode = 48;
 
 // State 1, codes kFirstPressedCode to kLastPressedCode; every other code is
 // not taken.
-const PressedKey kPressedKeys[kLastPressedCode - kFirstPressedCode + 1] = {
+const PressedKey kPressedKeys[] = {
     { Stroke, 'B' },      // 23
     { Stroke, 'Z' },      // 24
     { Stroke, VK_UP },    // 25
@@ -62,6 +62,8 @@ const PressedKey kPressedKeys[kLastPressedCode - kFirstPressedCode + 1] = {
     { NotTaken, 0 },      // 47
     { TakenOnly, 0 },     // 48
 };
+static_assert(sizeof kPressedKeys / sizeof kPressedKeys[0] == kLastPressedCode - kFirstPressedCode + 1,
+    "one row for each code from kFirstPressedCode to kLastPressedCode");
 
 // Every state but 1 acts on the arrows alone: a hold posts WM_KEYDOWN, any
 // other state WM_KEYUP.
@@ -76,8 +78,6 @@ const ArrowKey kArrowKeys[] = {
     { 35, VK_RIGHT },
     { 36, VK_LEFT },
 };
-
-int focusLatch = 0;
 
 BOOL HandleFunction(HWND keyWindow, WORD index, WORD state)
 {
@@ -123,14 +123,6 @@ BOOL HandleArrowKey(HWND keyWindow, WORD code, WORD state)
     return FALSE;
 }
 
-}
-
-int FocusLatch(BOOL toggle)
-{
-    int was = focusLatch;
-    if (toggle)
-        focusLatch = was == 1 ? 0 : 1;
-    return was;
 }
 
 BOOL WINAPIV HandleKey(BOOL isFunction, WORD code, WORD state)

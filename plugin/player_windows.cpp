@@ -31,5 +31,11 @@ void PostKeyStroke(HWND keyWindow, WPARAM key)
 
 void ActivatePlayer(HWND keyWindow)
 {
+    // The front is no use to a minimized player: it is restored first, as a
+    // click on its taskbar button would. A hidden one (sent to the tray, say)
+    // keeps that choice. The asynchronous form leaves the restoring to the
+    // player's own thread, so a hung player cannot hold up the host.
+    if (IsIconic(keyWindow) && IsWindowVisible(keyWindow))
+        ShowWindowAsync(keyWindow, SW_RESTORE);
     SetForegroundWindow(keyWindow);
 }

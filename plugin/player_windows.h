@@ -12,6 +12,8 @@ HWND FindKeyWindow(void);
 void PostKey(HWND keyWindow, UINT message, WPARAM key);
 // WM_KEYDOWN then WM_KEYUP for key.
 void PostKeyStroke(HWND keyWindow, WPARAM key);
+// Brings the key window to the front, restoring it first when it is minimized
+// and visible.
 void ActivatePlayer(HWND keyWindow);
 
 #endif

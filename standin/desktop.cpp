@@ -1,5 +1,5 @@
 // An in-memory desktop: top-level windows in front-to-back order, each with a
-// class, an owner and a queue of posted messages.
+// class, an owner, a show state and a queue of posted messages.
 #include "desktop.h"
 
 #include <algorithm>
@@ -12,17 +12,20 @@ struct Window {
     HWND handle;
     std::string className;
     HWND owner;
-    std::vector<Message> queue;
+    bool shown;
+    bool minimized;
+    bool maximized;
+    bool restoresToMaximized; // minimized from the maximized state
+    std::vector<PostedMessage> queue;
 };
 
 // Handles are never reused, so a removed window's handle stays invalid.
 uintptr_t lastHandle = 0;
 std::vector<Window> windows; // front first
 HWND foreground = nullptr;
-std::vector<HWND> broughtToFront;
-std::vector<MessageBoxCall> messageBoxCalls;
+std::vector<AboutBox> aboutBoxes;
 int messageBoxResult = IDOK;
-std::vector<Call> calls;
+std::vector<WindowCall> calls;
 
 std::vector<Window>::iterator Locate(HWND handle)
 {
@@ -36,9 +39,9 @@ Window* Find(HWND handle)
     return window == windows.end() ? nullptr : &*window;
 }
 
-void Record(const char* function, HWND window = nullptr, UINT value = 0, WPARAM wParam = 0, LPARAM lParam = 0)
+void Record(const WindowCall& call)
 {
-    calls.push_back(Call { function, "", false, window, value, wParam, lParam });
+    calls.push_back(call);
 }
 
 template <class T>
@@ -49,14 +52,45 @@ std::vector<T> Take(std::vector<T>& records)
     return taken;
 }
 
+// ShowWindow's effect on the state, for the commands the tests use.
+void ApplyShowCommand(Window* window, int command)
+{
+    switch (command) {
+    case SW_HIDE:
+        window->shown = false;
+        return;
+    case SW_SHOWNORMAL:
+        window->shown = true;
+        window->minimized = window->maximized = false;
+        return;
+    case SW_SHOWMINIMIZED:
+        window->shown = true;
+        if (!window->minimized)
+            window->restoresToMaximized = window->maximized;
+        window->minimized = true;
+        window->maximized = false;
+        return;
+    case SW_SHOWMAXIMIZED:
+        window->shown = true;
+        window->minimized = false;
+        window->maximized = true;
+        return;
+    case SW_RESTORE:
+        // A minimized window returns to the state it was minimized from.
+        window->shown = true;
+        window->maximized = window->minimized && window->restoresToMaximized;
+        window->minimized = false;
+        return;
+    }
+}
+
 }
 
 void Reset()
 {
     windows.clear();
     foreground = nullptr;
-    broughtToFront.clear();
-    messageBoxCalls.clear();
+    aboutBoxes.clear();
     messageBoxResult = IDOK;
     calls.clear();
 }
@@ -64,7 +98,7 @@ void Reset()
 HWND MakeWindow(const char* className, HWND owner)
 {
     HWND handle = reinterpret_cast<HWND>(++lastHandle);
-    windows.push_back(Window { handle, className, owner, {} });
+    windows.push_back(Window { handle, className, owner, false, false, false, false, {} });
     return handle;
 }
 
@@ -75,11 +109,6 @@ void RemoveWindow(HWND handle)
         windows.erase(window);
     if (foreground == handle)
         foreground = nullptr;
-}
-
-bool IsWindow(HWND handle)
-{
-    return Find(handle) != nullptr;
 }
 
 void BringToFront(HWND handle)
@@ -95,15 +124,34 @@ HWND FrontWindow()
     return foreground;
 }
 
-std::vector<Message> TakeMessages(HWND handle)
+void Show(HWND handle, int command)
 {
-    Window* window = Find(handle);
-    return window ? Take(window->queue) : std::vector<Message>();
+    if (Window* window = Find(handle))
+        ApplyShowCommand(window, command);
 }
 
-std::vector<HWND> TakeWindowsBroughtToFront()
+bool IsShown(HWND handle)
 {
-    return Take(broughtToFront);
+    Window* window = Find(handle);
+    return window && window->shown;
+}
+
+bool IsMinimized(HWND handle)
+{
+    Window* window = Find(handle);
+    return window && window->minimized;
+}
+
+bool IsMaximized(HWND handle)
+{
+    Window* window = Find(handle);
+    return window && window->maximized;
+}
+
+std::vector<PostedMessage> TakeMessages(HWND handle)
+{
+    Window* window = Find(handle);
+    return window ? Take(window->queue) : std::vector<PostedMessage>();
 }
 
 void SetMessageBoxResult(int result)
@@ -111,12 +159,12 @@ void SetMessageBoxResult(int result)
     messageBoxResult = result;
 }
 
-std::vector<MessageBoxCall> TakeMessageBoxCalls()
+std::vector<AboutBox> TakeAboutBoxes()
 {
-    return Take(messageBoxCalls);
+    return Take(aboutBoxes);
 }
 
-std::vector<Call> TakeCalls()
+std::vector<WindowCall> TakeCalls()
 {
     return Take(calls);
 }
@@ -129,9 +177,7 @@ extern "C" {
 
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
 {
-    Record("FindWindowA");
-    calls.back().className = className ? className : "";
-    calls.back().titleGiven = windowName != nullptr;
+    Record(FindWindowCall(className, windowName != nullptr));
     // Windows are untitled here, so only an empty title can match; class
     // names match without regard to case, as on Windows.
     if (!className || (windowName && *windowName))
@@ -145,41 +191,63 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
 
 HWND WINAPI GetForegroundWindow(void)
 {
-    Record("GetForegroundWindow");
+    Record(GetForegroundWindowCall());
     return foreground;
 }
 
 HWND WINAPI GetWindow(HWND handle, UINT command)
 {
-    Record("GetWindow", handle, command);
+    Record(GetWindowCall(handle, command));
     Window* window = Find(handle);
     return window && command == GW_OWNER ? window->owner : nullptr;
 }
 
+BOOL WINAPI IsIconic(HWND handle)
+{
+    Record(IsIconicCall(handle));
+    return IsMinimized(handle) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowVisible(HWND handle)
+{
+    Record(IsWindowVisibleCall(handle));
+    return IsShown(handle) ? TRUE : FALSE;
+}
+
 BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Record("PostMessageA", handle, message, wParam, lParam);
+    PostedMessage posted { message, wParam, lParam };
+    Record(PostCall(handle, posted));
     Window* window = Find(handle);
     if (!window)
         return FALSE;
-    window->queue.push_back(Message { message, wParam, lParam });
+    window->queue.push_back(posted);
     return TRUE;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND handle)
 {
-    Record("SetForegroundWindow", handle);
-    if (!IsWindow(handle))
+    Record(SetForegroundWindowCall(handle));
+    if (!Find(handle))
         return FALSE;
     BringToFront(handle);
-    broughtToFront.push_back(handle);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindowAsync(HWND handle, int command)
+{
+    Record(ShowWindowAsyncCall(handle, command));
+    Window* window = Find(handle);
+    if (!window)
+        return FALSE;
+    ApplyShowCommand(window, command);
     return TRUE;
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    Record("MessageBoxA", owner, type);
-    messageBoxCalls.push_back(MessageBoxCall { owner, text ? text : "", caption ? caption : "", type });
+    Record(MessageBoxCall(owner, type));
+    aboutBoxes.push_back(AboutBox { owner, text ? text : "", caption ? caption : "", type });
     return messageBoxResult;
 }
 }

@@ -4,57 +4,40 @@
 #define STANDIN_DESKTOP_H
 
 #include "standin_user32.h"
+#include "window_records.h"
 
-#include <string>
 #include <vector>
 
 namespace standin {
 
-struct Message {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-struct MessageBoxCall {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-
-// One call made through standin_user32.h, with its arguments.
-struct Call {
-    std::string function;
-    std::string className; // FindWindowA
-    bool titleGiven;       // FindWindowA: a title other than null
-    HWND window;           // GetWindow, PostMessageA, SetForegroundWindow, MessageBoxA
-    UINT value;            // GetWindow's command, PostMessageA's message, MessageBoxA's type
-    WPARAM wParam;         // PostMessageA
-    LPARAM lParam;         // PostMessageA
-};
-
 // Forgets every window, message and record, and answers boxes with IDOK.
 void Reset();
 
-// A new top-level window, behind all others; it does not come to the front.
+// A new top-level window, hidden and behind all others; it does not come to
+// the front by itself.
 HWND MakeWindow(const char* className, HWND owner);
 void RemoveWindow(HWND window);
-bool IsWindow(HWND window);
 
 // Puts a window in front, as the user would; nullptr leaves none in front.
 void BringToFront(HWND window);
 // What GetForegroundWindow answers, without counting as a call.
 HWND FrontWindow();
 
-std::vector<Message> TakeMessages(HWND window);
-std::vector<HWND> TakeWindowsBroughtToFront();
+// Shows, hides, minimizes, maximizes or restores a window as ShowWindow does
+// (SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_RESTORE),
+// without counting as a call; and reads its state back.
+void Show(HWND window, int command);
+bool IsShown(HWND window);
+bool IsMinimized(HWND window);
+bool IsMaximized(HWND window);
+
+std::vector<PostedMessage> TakeMessages(HWND window);
 
 void SetMessageBoxResult(int result);
-std::vector<MessageBoxCall> TakeMessageBoxCalls();
+std::vector<AboutBox> TakeAboutBoxes();
 
 // Every call made through standin_user32.h since the last take, in order.
-std::vector<Call> TakeCalls();
+std::vector<WindowCall> TakeCalls();
 
 }
 

@@ -1,5 +1,5 @@
 // Our own declarations of the window-system vocabulary the plug-in uses, for
-// builds off Windows: the types, constants and six USER32 functions, with the
+// builds off Windows: the types, constants and USER32 functions, with the
 // meanings and values Windows gives them. desktop.cpp implements them.
 #ifndef STANDIN_USER32_H
 #define STANDIN_USER32_H
@@ -35,6 +35,12 @@ typedef struct StandinModule* HINSTANCE;
 
 #define GW_OWNER 4
 
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_RESTORE 9
+
 #define MB_OK 0x00000000
 #define IDOK 1
 
@@ -43,8 +49,11 @@ extern "C" {
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND WINAPI GetForegroundWindow(void);
 HWND WINAPI GetWindow(HWND window, UINT command);
+BOOL WINAPI IsIconic(HWND window);
+BOOL WINAPI IsWindowVisible(HWND window);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI SetForegroundWindow(HWND window);
+BOOL WINAPI ShowWindowAsync(HWND window, int command);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 }
 

@@ -1,14 +1,20 @@
 // The exports with fixed answers: the mask, the programmable functions and
 // the About box.
 #include "plugin_test.h"
-
-#include <cstring>
+#include "remotebridge_version.h"
 
 namespace {
 
-const char kAboutText[] =
-    "Remote Bridge\n"
-    "Lets the PC remote control drive the media player: its keys reach the player as typed keys.";
+// The box's words are the plug-in's own; what it must say is its name and
+// version.
+::testing::AssertionResult NamesThePluginAndItsVersion(const std::string& text)
+{
+    for (const char* needed : { "Remote Bridge", REMOTEBRIDGE_VERSION_TEXT }) {
+        if (text.find(needed) == std::string::npos)
+            return ::testing::AssertionFailure() << "the About text does not say \"" << needed << "\": " << text;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 TEST_F(PluginTest, WantedKeysMaskNeverChanges)
 {
@@ -77,7 +83,7 @@ TEST_F(PluginTest, ConfigureShowsTheAboutBox)
         std::vector<AboutBox> boxes = fixture::TakeAboutBoxes();
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(c.owner, boxes[0].owner);
-        EXPECT_EQ(kAboutText, boxes[0].text);
+        EXPECT_TRUE(NamesThePluginAndItsVersion(boxes[0].text));
         EXPECT_EQ("About", boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].type);
     }

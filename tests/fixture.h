@@ -4,6 +4,7 @@
 #ifndef TESTS_FIXTURE_H
 #define TESTS_FIXTURE_H
 
+#include "window_records.h"
 #include "window_system.h"
 
 #include <string>
@@ -34,30 +35,6 @@ PluginExports ResolveExports(Lookup lookup)
     return exports;
 }
 
-struct PostedMessage {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// One window-system call the plug-in made, with the arguments that matter.
-struct WindowCall {
-    std::string function;
-    std::string className; // FindWindowA
-    bool titleGiven;       // FindWindowA: a title other than null
-    HWND window;           // GetWindow, PostMessageA, SetForegroundWindow, MessageBoxA
-    UINT value;            // GetWindow's command, PostMessageA's message, MessageBoxA's type
-    WPARAM wParam;         // PostMessageA
-    LPARAM lParam;         // PostMessageA
-};
-
-struct AboutBox {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-
 namespace fixture {
 
 // Loads the module afresh (its latch at 0) and starts a new record of the
@@ -73,6 +50,17 @@ void RemoveWindow(HWND window);
 // nullptr leaves no window in front.
 void BringToFront(HWND window);
 HWND FrontWindow();
+
+// ShowWindow with one of SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED,
+// SW_SHOWMAXIMIZED or SW_RESTORE, done at once and not recorded.
+void ShowNow(HWND window, int command);
+
+struct ShowState {
+    bool visible;
+    bool minimized;
+    bool maximized;
+};
+ShowState StateOf(HWND window);
 
 // Key messages queued for the window since the last take, oldest first.
 std::vector<PostedMessage> TakeMessages(HWND window);

@@ -1,11 +1,16 @@
 // HandleKey against the key tables: every row, an exhaustive sweep of codes
 // and states, argument slots, and a player that is absent, gone or restarted.
 #include "plugin_test.h"
+#include "wait_for.h"
+
+#include <stdexcept>
 
 namespace {
 
-struct KeyCase {
+// One event and everything it must do, as the key tables give it.
+struct KeyRow {
     WORD code;
+    WORD state;
     BOOL taken;
     std::vector<PostedMessage> messages;
 };
@@ -17,65 +22,78 @@ std::vector<PostedMessage> Burst()
     return messages;
 }
 
-// State 1, codes 23 to 48; no other code is taken at state 1.
-const KeyCase kPressedCases[] = {
-    { 23, 1, Stroke('B') },
-    { 24, 1, Stroke('Z') },
-    { 25, 1, Stroke(VK_UP) },
-    { 26, 1, Stroke(VK_DOWN) },
-    { 27, 1, Burst() },
-    { 28, 1, {} },
-    { 29, 1, {} },
-    { 30, 0, {} },
-    { 31, 0, {} },
-    { 32, 0, {} },
-    { 33, 0, {} },
-    { 34, 0, {} },
-    { 35, 1, Stroke(VK_RIGHT) },
-    { 36, 1, Stroke(VK_LEFT) },
-    { 37, 1, Stroke('X') },
-    { 38, 1, Stroke('C') },
-    { 39, 1, Stroke('V') },
-    { 40, 0, {} },
-    { 41, 1, {} }, // flips the focus latch
-    { 42, 0, {} },
-    { 43, 0, {} },
-    { 44, 0, {} },
-    { 45, 0, {} },
-    { 46, 0, {} },
-    { 47, 0, {} },
-    { 48, 1, {} },
+// State 1 acts on codes 23 to 48; every other state on the four arrows alone,
+// key down at state 2 and key up at any other. Every pair of code and state
+// not written here is not taken and posts nothing.
+const KeyRow kKeyRows[] = {
+    { 23, 1, 1, Stroke('B') },
+    { 24, 1, 1, Stroke('Z') },
+    { 25, 1, 1, Stroke(VK_UP) },
+    { 26, 1, 1, Stroke(VK_DOWN) },
+    { 27, 1, 1, Burst() },
+    { 28, 1, 1, {} },
+    { 29, 1, 1, {} },
+    { 30, 1, 0, {} },
+    { 31, 1, 0, {} },
+    { 32, 1, 0, {} },
+    { 33, 1, 0, {} },
+    { 34, 1, 0, {} },
+    { 35, 1, 1, Stroke(VK_RIGHT) },
+    { 36, 1, 1, Stroke(VK_LEFT) },
+    { 37, 1, 1, Stroke('X') },
+    { 38, 1, 1, Stroke('C') },
+    { 39, 1, 1, Stroke('V') },
+    { 40, 1, 0, {} },
+    { 41, 1, 1, {} }, // flips the focus latch: see the latch tests
+    { 42, 1, 0, {} },
+    { 43, 1, 0, {} },
+    { 44, 1, 0, {} },
+    { 45, 1, 0, {} },
+    { 46, 1, 0, {} },
+    { 47, 1, 0, {} },
+    { 48, 1, 1, {} },
+
+    { 25, 2, 1, { KeyDown(VK_UP) } },
+    { 26, 2, 1, { KeyDown(VK_DOWN) } },
+    { 35, 2, 1, { KeyDown(VK_RIGHT) } },
+    { 36, 2, 1, { KeyDown(VK_LEFT) } },
+    { 25, 0, 1, { KeyUp(VK_UP) } },
+    { 26, 0, 1, { KeyUp(VK_DOWN) } },
+    { 35, 0, 1, { KeyUp(VK_RIGHT) } },
+    { 36, 0, 1, { KeyUp(VK_LEFT) } },
+    { 25, 3, 1, { KeyUp(VK_UP) } },
+    { 26, 3, 1, { KeyUp(VK_DOWN) } },
+    { 35, 3, 1, { KeyUp(VK_RIGHT) } },
+    { 36, 3, 1, { KeyUp(VK_LEFT) } },
+    { 25, 65535, 1, { KeyUp(VK_UP) } },
+    { 26, 65535, 1, { KeyUp(VK_DOWN) } },
+    { 35, 65535, 1, { KeyUp(VK_RIGHT) } },
+    { 36, 65535, 1, { KeyUp(VK_LEFT) } },
 };
 
-// Every state but 1: the arrows alone, key down at state 2, key up otherwise.
-struct ArrowCase {
-    WORD code;
-    WPARAM key;
-};
-
-const ArrowCase kArrowCases[] = {
-    { 25, VK_UP },
-    { 26, VK_DOWN },
-    { 35, VK_RIGHT },
-    { 36, VK_LEFT },
-};
-
+// The states the rows are written for; the sweep covers the same.
 const WORD kSweepStates[] = { 0, 1, 2, 3, 65535 };
 
-KeyCase Expected(WORD code, WORD state)
+const KeyRow* RowFor(WORD code, WORD state)
 {
-    if (state == 1) {
-        for (const KeyCase& pressed : kPressedCases) {
-            if (pressed.code == code)
-                return pressed;
-        }
-        return KeyCase { code, 0, {} };
+    for (const KeyRow& row : kKeyRows) {
+        if (row.code == code && row.state == state)
+            return &row;
     }
-    for (const ArrowCase& arrow : kArrowCases) {
-        if (arrow.code == code)
-            return KeyCase { code, 1, { state == 2 ? KeyDown(arrow.key) : KeyUp(arrow.key) } };
-    }
-    return KeyCase { code, 0, {} };
+    return nullptr;
+}
+
+const KeyRow& Row(WORD code, WORD state)
+{
+    const KeyRow* row = RowFor(code, state);
+    if (!row)
+        throw std::logic_error("no key row for code " + std::to_string(code) + ", state " + std::to_string(state));
+    return *row;
+}
+
+KeyRow NotTaken(WORD code, WORD state)
+{
+    return KeyRow { code, state, 0, {} };
 }
 
 // One key lookup, then one post per expected message.
@@ -99,7 +117,7 @@ protected:
     }
 
     // Sends one event and checks its result, its calls and its messages.
-    void Check(DWORD codeSlot, DWORD stateSlot, const KeyCase& expected)
+    void Check(DWORD codeSlot, DWORD stateSlot, const KeyRow& expected)
     {
         SCOPED_TRACE("code " + std::to_string(codeSlot) + ", state " + std::to_string(stateSlot));
         EXPECT_EQ(expected.taken, Key(codeSlot, stateSlot));
@@ -121,53 +139,41 @@ protected:
     HWND other = nullptr;
 };
 
-TEST_F(KeyTranslation, EveryPressedRow)
+TEST_F(KeyTranslation, EveryRow)
 {
-    for (const KeyCase& row : kPressedCases)
-        Check(row.code, 1, row);
-}
-
-TEST_F(KeyTranslation, ArrowsAtEveryOtherState)
-{
-    for (WORD state : { 0, 2, 3, 4, 65535 }) {
-        for (const ArrowCase& arrow : kArrowCases)
-            Check(arrow.code, state, Expected(arrow.code, state));
-    }
+    for (const KeyRow& row : kKeyRows)
+        Check(row.code, row.state, row);
 }
 
 TEST_F(KeyTranslation, OtherStatesActOnTheArrowsAlone)
 {
-    Check(23, 2, KeyCase { 23, 0, {} });
-    Check(37, 0, KeyCase { 37, 0, {} });
-    Check(41, 2, KeyCase { 41, 0, {} });
+    Check(23, 2, NotTaken(23, 2));
+    Check(37, 0, NotTaken(37, 0));
+    Check(41, 2, NotTaken(41, 2));
+    Check(25, 4, KeyRow { 25, 4, 1, { KeyUp(VK_UP) } });
     EXPECT_EQ(0, LatchSet());
-    Check(25, 0, KeyCase { 25, 1, { KeyUp(VK_UP) } });
-    Check(25, 3, KeyCase { 25, 1, { KeyUp(VK_UP) } });
 }
 
-TEST_F(KeyTranslation, SweepOfEveryCodeAtEachState)
+TEST_F(KeyTranslation, SweepOfEveryCodeNotInTheRows)
 {
-    // Per event, the calls alone show what was posted; the queue is checked
-    // once, whole, at the end.
-    std::vector<PostedMessage> allExpected;
+    // Per event, the calls alone show that nothing was posted; the queue is
+    // checked once, at the end.
     unsigned long events = 0;
     for (WORD state : kSweepStates) {
         for (DWORD code = 0; code <= 0xFFFF; ++code) {
-            KeyCase expected = Expected(static_cast<WORD>(code), state);
+            if (RowFor(static_cast<WORD>(code), state))
+                continue;
             BOOL taken = Key(code, state);
             std::vector<WindowCall> calls = fixture::TakeCalls();
-            ::testing::AssertionResult same = SameSequence(ExpectedCalls(key, expected.messages), calls);
-            ASSERT_TRUE(taken == expected.taken && same)
-                << "code " << code << ", state " << state << ": taken " << taken << ", expected "
-                << expected.taken << "\n" << same.message();
-            allExpected.insert(allExpected.end(), expected.messages.begin(), expected.messages.end());
+            ::testing::AssertionResult same = SameSequence({ FindWindowCall(kKeyClass) }, calls);
+            ASSERT_TRUE(taken == 0 && same)
+                << "code " << code << ", state " << state << ": taken " << taken << ", expected 0\n" << same.message();
             ++events;
         }
     }
-    EXPECT_TRUE(SameSequence(allExpected, fixture::TakeMessages(key)));
-    EXPECT_EQ(5ul * 65536, events);
-    // Code 41 at state 1 came once: the latch is set.
-    EXPECT_EQ(1, LatchSet());
+    EXPECT_TRUE(fixture::TakeMessages(key).empty());
+    EXPECT_EQ(5ul * 65536 - sizeof kKeyRows / sizeof kKeyRows[0], events);
+    EXPECT_EQ(0, LatchSet());
 }
 
 TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)
@@ -188,8 +194,10 @@ TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)
         { 0x0001001B, 0x7FFF0001, 27, 1 },
         { 0xFFFFFFFF, 0xFFFFFFFF, 65535, 65535 },
     };
-    for (const SlotCase& slot : cases)
-        Check(slot.codeSlot, slot.stateSlot, Expected(slot.code, slot.state));
+    for (const SlotCase& slot : cases) {
+        const KeyRow* row = RowFor(slot.code, slot.state);
+        Check(slot.codeSlot, slot.stateSlot, row ? *row : NotTaken(slot.code, slot.state));
+    }
 
     EXPECT_EQ(1, Key(0x00010029, 0xFFFF0001)); // 41 at state 1
     fixture::TakeCalls();
@@ -199,9 +207,9 @@ TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)
 TEST_F(KeyTranslation, LatchKeyFlipsTheLatchBothWays)
 {
     EXPECT_EQ(0, LatchSet());
-    Check(41, 1, KeyCase { 41, 1, {} });
+    Check(41, 1, Row(41, 1));
     EXPECT_EQ(1, LatchSet());
-    Check(41, 1, KeyCase { 41, 1, {} });
+    Check(41, 1, Row(41, 1));
     EXPECT_EQ(0, LatchSet());
 }
 
@@ -231,13 +239,87 @@ TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
         fixture::BringToFront(other);
         EXPECT_EQ(event.taken, plugin.HandleKey(event.isFunction, event.index, event.state));
         std::vector<WindowCall> expected { FindWindowCall(kKeyClass) };
-        if (event.taken)
+        if (event.taken) {
+            // A hidden window, never minimized: only asked whether it is.
+            expected.push_back(IsIconicCall(key));
             expected.push_back(SetForegroundWindowCall(key));
+        }
         EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
         EXPECT_EQ(event.taken ? key : other, fixture::FrontWindow());
         EXPECT_TRUE(fixture::TakeMessages(key).empty());
     }
     EXPECT_EQ(0, LatchSet());
+}
+
+// "Activate Player" with the key window in each show state: the calls it
+// makes, and the state the window is left in.
+struct PlacementCase {
+    const char* situation;
+    std::vector<int> arrange; // ShowWindow commands that put the key window so
+    std::vector<Api> calls;   // after FindWindowA, each on the key window
+    fixture::ShowState after;
+};
+
+const PlacementCase kPlacementCases[] = {
+    { "hidden, never shown", {}, { Api::IsIconic, Api::SetForegroundWindow }, { false, false, false } },
+    { "normal", { SW_SHOWNORMAL }, { Api::IsIconic, Api::SetForegroundWindow }, { true, false, false } },
+    { "maximized", { SW_SHOWMAXIMIZED }, { Api::IsIconic, Api::SetForegroundWindow }, { true, false, true } },
+    { "minimized", { SW_SHOWMINIMIZED },
+        { Api::IsIconic, Api::IsWindowVisible, Api::ShowWindowAsync, Api::SetForegroundWindow },
+        { true, false, false } },
+    { "minimized from maximized", { SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED },
+        { Api::IsIconic, Api::IsWindowVisible, Api::ShowWindowAsync, Api::SetForegroundWindow },
+        { true, false, true } },
+    { "hidden", { SW_SHOWNORMAL, SW_HIDE }, { Api::IsIconic, Api::SetForegroundWindow }, { false, false, false } },
+    { "minimized, then hidden", { SW_SHOWMINIMIZED, SW_HIDE },
+        { Api::IsIconic, Api::IsWindowVisible, Api::SetForegroundWindow }, { false, true, false } },
+};
+
+WindowCall CallOnKeyWindow(Api function, HWND key)
+{
+    switch (function) {
+    case Api::IsIconic:
+        return IsIconicCall(key);
+    case Api::IsWindowVisible:
+        return IsWindowVisibleCall(key);
+    case Api::ShowWindowAsync:
+        return ShowWindowAsyncCall(key, SW_RESTORE);
+    case Api::SetForegroundWindow:
+        return SetForegroundWindowCall(key);
+    default:
+        throw std::logic_error("not a call on the key window");
+    }
+}
+
+std::string Describe(const fixture::ShowState& state)
+{
+    return std::string(state.visible ? "visible" : "hidden") + (state.minimized ? ", minimized" : "")
+        + (state.maximized ? ", maximized" : "");
+}
+
+TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
+{
+    for (const PlacementCase& c : kPlacementCases) {
+        SCOPED_TRACE(c.situation);
+        Remove(key);
+        key = Make(kKeyClass, "key window");
+        for (int command : c.arrange)
+            fixture::ShowNow(key, command);
+        fixture::BringToFront(other);
+        fixture::TakeCalls();
+
+        EXPECT_EQ(1, Function(0, 1));
+        std::vector<WindowCall> expected { FindWindowCall(kKeyClass) };
+        for (Api function : c.calls)
+            expected.push_back(CallOnKeyWindow(function, key));
+        EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
+
+        std::string want = Describe(c.after);
+        EXPECT_TRUE(WaitFor([&] { return Describe(fixture::StateOf(key)) == want; }, waits::kStateChanges))
+            << "expected " << want << ", got " << Describe(fixture::StateOf(key));
+        EXPECT_TRUE(WaitFor([&] { return fixture::FrontWindow() == key; }, waits::kComesToFront));
+        EXPECT_TRUE(fixture::TakeMessages(key).empty());
+    }
 }
 
 TEST_F(KeyTranslation, PlayerAbsentTakesNothing)
@@ -258,7 +340,7 @@ TEST_F(KeyTranslation, PlayerAbsentTakesNothing)
 
 TEST_F(KeyTranslation, LatchKeyWithThePlayerGoneLeavesTheLatch)
 {
-    Check(41, 1, KeyCase { 41, 1, {} });
+    Check(41, 1, Row(41, 1));
     Remove(key);
     EXPECT_EQ(0, Key(41, 1));
     EXPECT_EQ(1, LatchSet());
@@ -266,14 +348,14 @@ TEST_F(KeyTranslation, LatchKeyWithThePlayerGoneLeavesTheLatch)
 
 TEST_F(KeyTranslation, PlayerGoneAndRestartedIsFoundAnew)
 {
-    Check(37, 1, Expected(37, 1));
+    Check(37, 1, Row(37, 1));
     Remove(key);
     EXPECT_EQ(0, Key(37, 1));
     EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyClass) }, fixture::TakeCalls()));
 
     key = Make(kKeyClass, "restarted key window");
-    Check(37, 1, Expected(37, 1));
-    Check(36, 2, Expected(36, 2));
+    Check(37, 1, Row(37, 1));
+    Check(36, 2, Row(36, 2));
 }
 
 }

@@ -55,32 +55,55 @@ std::string KeyName(WPARAM key)
     return Hex(key);
 }
 
-std::string MessageArguments(UINT message, WPARAM wParam, LPARAM lParam)
+std::string ShowCommandName(UINT command)
 {
-    return MessageName(message) + ", " + KeyName(wParam) + ", " + Hex(static_cast<unsigned long long>(lParam));
+    switch (command) {
+    case SW_HIDE:
+        return "SW_HIDE";
+    case SW_SHOWNORMAL:
+        return "SW_SHOWNORMAL";
+    case SW_SHOWMINIMIZED:
+        return "SW_SHOWMINIMIZED";
+    case SW_SHOWMAXIMIZED:
+        return "SW_SHOWMAXIMIZED";
+    case SW_RESTORE:
+        return "SW_RESTORE";
+    }
+    return Hex(command);
 }
 
 }
 
 std::string Describe(const PostedMessage& message)
 {
-    return MessageArguments(message.message, message.wParam, message.lParam);
+    return MessageName(message.message) + ", " + KeyName(message.wParam) + ", "
+        + Hex(static_cast<unsigned long long>(message.lParam));
 }
 
 std::string Describe(const WindowCall& call)
 {
-    std::string arguments;
-    if (call.function == "FindWindowA")
-        arguments = '"' + call.className + "\", " + (call.titleGiven ? "a title" : "NULL");
-    else if (call.function == "GetWindow")
-        arguments = NameOf(call.window) + ", " + (call.value == GW_OWNER ? "GW_OWNER" : Hex(call.value));
-    else if (call.function == "PostMessageA")
-        arguments = NameOf(call.window) + ", " + MessageArguments(call.value, call.wParam, call.lParam);
-    else if (call.function == "SetForegroundWindow")
-        arguments = NameOf(call.window);
-    else if (call.function == "MessageBoxA")
-        arguments = NameOf(call.window) + ", type " + Hex(call.value);
-    return call.function + "(" + arguments + ")";
+    switch (call.function) {
+    case Api::FindWindowA:
+        return "FindWindowA(\"" + call.className + "\", " + (call.titleGiven ? "a title" : "NULL") + ")";
+    case Api::GetForegroundWindow:
+        return "GetForegroundWindow()";
+    case Api::GetWindow:
+        return "GetWindow(" + NameOf(call.window) + ", " + (call.command == GW_OWNER ? "GW_OWNER" : Hex(call.command))
+            + ")";
+    case Api::IsIconic:
+        return "IsIconic(" + NameOf(call.window) + ")";
+    case Api::IsWindowVisible:
+        return "IsWindowVisible(" + NameOf(call.window) + ")";
+    case Api::MessageBoxA:
+        return "MessageBoxA(" + NameOf(call.window) + ", type " + Hex(call.boxType) + ")";
+    case Api::PostMessageA:
+        return "PostMessageA(" + NameOf(call.window) + ", " + Describe(call.posted) + ")";
+    case Api::SetForegroundWindow:
+        return "SetForegroundWindow(" + NameOf(call.window) + ")";
+    case Api::ShowWindowAsync:
+        return "ShowWindowAsync(" + NameOf(call.window) + ", " + ShowCommandName(call.command) + ")";
+    }
+    return "an unknown call";
 }
 
 PostedMessage KeyDown(WPARAM key)
@@ -96,36 +119,6 @@ PostedMessage KeyUp(WPARAM key)
 std::vector<PostedMessage> Stroke(WPARAM key)
 {
     return { KeyDown(key), KeyUp(key) };
-}
-
-WindowCall FindWindowCall(const char* className)
-{
-    return WindowCall { "FindWindowA", className, false, nullptr, 0, 0, 0 };
-}
-
-WindowCall GetForegroundWindowCall()
-{
-    return WindowCall { "GetForegroundWindow", "", false, nullptr, 0, 0, 0 };
-}
-
-WindowCall GetOwnerCall(HWND window)
-{
-    return WindowCall { "GetWindow", "", false, window, GW_OWNER, 0, 0 };
-}
-
-WindowCall PostCall(HWND window, const PostedMessage& message)
-{
-    return WindowCall { "PostMessageA", "", false, window, message.message, message.wParam, message.lParam };
-}
-
-WindowCall SetForegroundWindowCall(HWND window)
-{
-    return WindowCall { "SetForegroundWindow", "", false, window, 0, 0, 0 };
-}
-
-WindowCall MessageBoxCall(HWND owner, UINT type)
-{
-    return WindowCall { "MessageBoxA", "", false, owner, type, 0, 0 };
 }
 
 void PluginTest::SetUp()

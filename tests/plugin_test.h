@@ -32,16 +32,11 @@ template <class T>
     return ::testing::AssertionSuccess();
 }
 
-// Expected messages and calls, as the tables write them.
+// Expected messages, as the tables write them; expected calls are written
+// with the builders of window_records.h.
 PostedMessage KeyDown(WPARAM key);
 PostedMessage KeyUp(WPARAM key);
 std::vector<PostedMessage> Stroke(WPARAM key);
-WindowCall FindWindowCall(const char* className);
-WindowCall GetForegroundWindowCall();
-WindowCall GetOwnerCall(HWND window);
-WindowCall PostCall(HWND window, const PostedMessage& message);
-WindowCall SetForegroundWindowCall(HWND window);
-WindowCall MessageBoxCall(HWND owner, UINT type);
 
 class PluginTest : public ::testing::Test {
 protected:

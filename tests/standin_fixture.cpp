@@ -58,20 +58,24 @@ HWND FrontWindow()
     return standin::FrontWindow();
 }
 
+void ShowNow(HWND window, int command)
+{
+    standin::Show(window, command);
+}
+
+ShowState StateOf(HWND window)
+{
+    return ShowState { standin::IsShown(window), standin::IsMinimized(window), standin::IsMaximized(window) };
+}
+
 std::vector<PostedMessage> TakeMessages(HWND window)
 {
-    std::vector<PostedMessage> messages;
-    for (const standin::Message& m : standin::TakeMessages(window))
-        messages.push_back(PostedMessage { m.message, m.wParam, m.lParam });
-    return messages;
+    return standin::TakeMessages(window);
 }
 
 std::vector<WindowCall> TakeCalls()
 {
-    std::vector<WindowCall> calls;
-    for (const standin::Call& c : standin::TakeCalls())
-        calls.push_back(WindowCall { c.function, c.className, c.titleGiven, c.window, c.value, c.wParam, c.lParam });
-    return calls;
+    return standin::TakeCalls();
 }
 
 void AnswerAboutBox(int result)
@@ -81,10 +85,7 @@ void AnswerAboutBox(int result)
 
 std::vector<AboutBox> TakeAboutBoxes()
 {
-    std::vector<AboutBox> boxes;
-    for (const standin::MessageBoxCall& c : standin::TakeMessageBoxCalls())
-        boxes.push_back(AboutBox { c.owner, c.text, c.caption, c.type });
-    return boxes;
+    return standin::TakeAboutBoxes();
 }
 
 }

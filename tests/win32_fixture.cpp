@@ -2,6 +2,8 @@
 // loaded by name; its USER32 imports are pointed at recorders that log each
 // call and pass it on, so the tests see every window-system call it makes.
 #include "fixture.h"
+#include "wait_for.h"
+#include "win32/pe_imports.h"
 
 #include <set>
 #include <stdexcept>
@@ -23,46 +25,62 @@ UINT lastMessageBoxType = 0;
 std::thread aboutBoxCloser;
 std::vector<AboutBox> aboutBoxes;
 
-void Record(const char* function, HWND window = nullptr, UINT value = 0, WPARAM wParam = 0, LPARAM lParam = 0)
+void Record(const WindowCall& call)
 {
-    calls.push_back(WindowCall { function, "", false, window, value, wParam, lParam });
+    calls.push_back(call);
 }
 
 HWND WINAPI RecordFindWindowA(LPCSTR className, LPCSTR windowName)
 {
-    Record("FindWindowA");
-    calls.back().className = className ? className : "";
-    calls.back().titleGiven = windowName != nullptr;
+    Record(FindWindowCall(className, windowName != nullptr));
     return FindWindowA(className, windowName);
 }
 
 HWND WINAPI RecordGetForegroundWindow(void)
 {
-    Record("GetForegroundWindow");
+    Record(GetForegroundWindowCall());
     return GetForegroundWindow();
 }
 
 HWND WINAPI RecordGetWindow(HWND window, UINT command)
 {
-    Record("GetWindow", window, command);
+    Record(GetWindowCall(window, command));
     return GetWindow(window, command);
+}
+
+BOOL WINAPI RecordIsIconic(HWND window)
+{
+    Record(IsIconicCall(window));
+    return IsIconic(window);
+}
+
+BOOL WINAPI RecordIsWindowVisible(HWND window)
+{
+    Record(IsWindowVisibleCall(window));
+    return IsWindowVisible(window);
 }
 
 BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Record("PostMessageA", window, message, wParam, lParam);
+    Record(PostCall(window, PostedMessage { message, wParam, lParam }));
     return PostMessageA(window, message, wParam, lParam);
 }
 
 BOOL WINAPI RecordSetForegroundWindow(HWND window)
 {
-    Record("SetForegroundWindow", window);
+    Record(SetForegroundWindowCall(window));
     return SetForegroundWindow(window);
+}
+
+BOOL WINAPI RecordShowWindowAsync(HWND window, int command)
+{
+    Record(ShowWindowAsyncCall(window, command));
+    return ShowWindowAsync(window, command);
 }
 
 int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    Record("MessageBoxA", owner, type);
+    Record(MessageBoxCall(owner, type));
     lastMessageBoxType = type;
     return MessageBoxA(owner, text, caption, type);
 }
@@ -72,13 +90,17 @@ struct Recorder {
     void* function;
 };
 
+// Exactly what the plug-in may import; anything else fails the load.
 const Recorder kRecorders[] = {
     { "FindWindowA", reinterpret_cast<void*>(RecordFindWindowA) },
     { "GetForegroundWindow", reinterpret_cast<void*>(RecordGetForegroundWindow) },
     { "GetWindow", reinterpret_cast<void*>(RecordGetWindow) },
+    { "IsIconic", reinterpret_cast<void*>(RecordIsIconic) },
+    { "IsWindowVisible", reinterpret_cast<void*>(RecordIsWindowVisible) },
+    { "MessageBoxA", reinterpret_cast<void*>(RecordMessageBoxA) },
     { "PostMessageA", reinterpret_cast<void*>(RecordPostMessageA) },
     { "SetForegroundWindow", reinterpret_cast<void*>(RecordSetForegroundWindow) },
-    { "MessageBoxA", reinterpret_cast<void*>(RecordMessageBoxA) },
+    { "ShowWindowAsync", reinterpret_cast<void*>(RecordShowWindowAsync) },
 };
 
 void* RecorderFor(const char* name)
@@ -90,28 +112,18 @@ void* RecorderFor(const char* name)
     throw std::runtime_error(std::string("the plug-in imports ") + name + ", which no test expects");
 }
 
-// Rewrites every slot of the module's import address table.
+// Points every slot of the module's import address table at its recorder.
 void RecordImports(HMODULE dll)
 {
-    BYTE* base = reinterpret_cast<BYTE*>(dll);
-    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto imports = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-    for (; imports->Name; ++imports) {
-        auto names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imports->OriginalFirstThunk);
-        auto slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                throw std::runtime_error("the plug-in imports a function by ordinal");
-            auto byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            void* recorder = RecorderFor(reinterpret_cast<const char*>(byName->Name));
-            DWORD protection;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-            slots->u1.Function = reinterpret_cast<DWORD_PTR>(recorder);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-        }
-    }
+    std::string problem = ForEachImport(dll, [](const ImportedFunction& imported) {
+        void* recorder = RecorderFor(imported.name);
+        DWORD protection;
+        VirtualProtect(imported.slot, sizeof *imported.slot, PAGE_READWRITE, &protection);
+        *imported.slot = reinterpret_cast<ULONG_PTR>(recorder);
+        VirtualProtect(imported.slot, sizeof *imported.slot, protection, &protection);
+    });
+    if (!problem.empty())
+        throw std::runtime_error("cannot read the plug-in's imports: " + problem);
 }
 
 void* Export(const char* name)
@@ -150,26 +162,21 @@ LRESULT CALLBACK EndingBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARA
 // it, and closes it: pressing OK, or ending it with another result.
 void CloseAboutBox(int result)
 {
-    for (int tries = 0; tries < 2000; ++tries) {
-        HWND box = FindWindowA(kDialogClass, kAboutCaption);
-        if (!box) {
-            Sleep(5);
-            continue;
-        }
-        char text[512] = "";
-        char caption[64] = "";
-        GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
-        GetWindowTextA(box, caption, sizeof caption);
-        aboutBoxes.push_back(AboutBox { GetWindow(box, GW_OWNER), text, caption, 0 });
-        if (result == IDOK) {
-            SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-        } else {
-            // EndDialog works only on the box's own thread: have the box call it.
-            boxProcedure = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingBoxProcedure)));
-            PostMessageA(box, kEndBoxMessage, static_cast<WPARAM>(result), 0);
-        }
-        return;
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindWindowA(kDialogClass, kAboutCaption)) != nullptr; }, waits::kBoxAppears))
+        return; // the test sees no box and says so
+    char text[512] = "";
+    char caption[64] = "";
+    GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
+    GetWindowTextA(box, caption, sizeof caption);
+    aboutBoxes.push_back(AboutBox { GetWindow(box, GW_OWNER), text, caption, 0 });
+    if (result == IDOK) {
+        SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    } else {
+        // EndDialog works only on the box's own thread: have the box call it.
+        boxProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingBoxProcedure)));
+        PostMessageA(box, kEndBoxMessage, static_cast<WPARAM>(result), 0);
     }
 }
 
@@ -229,6 +236,16 @@ void BringToFront(HWND window)
 HWND FrontWindow()
 {
     return GetForegroundWindow();
+}
+
+void ShowNow(HWND window, int command)
+{
+    ShowWindow(window, command);
+}
+
+ShowState StateOf(HWND window)
+{
+    return ShowState { IsWindowVisible(window) != FALSE, IsIconic(window) != FALSE, IsZoomed(window) != FALSE };
 }
 
 std::vector<PostedMessage> TakeMessages(HWND window)

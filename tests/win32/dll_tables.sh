@@ -9,7 +9,7 @@ max_size=8192
 
 expected_exports="AreYouInFocus Configure EnumerateProgrammableFunction HandleKey WhatKeysDoYouWant"
 expected_dlls="USER32.dll"
-expected_imports="FindWindowA GetForegroundWindow GetWindow MessageBoxA PostMessageA SetForegroundWindow"
+expected_imports="FindWindowA GetForegroundWindow GetWindow IsIconic IsWindowVisible MessageBoxA PostMessageA SetForegroundWindow ShowWindowAsync"
 
 headers=$("$objdump" -p "$dll") || { echo "dll_tables: cannot read $dll" >&2; exit 1; }
 failures=0

@@ -2,13 +2,17 @@
 // module, and the plug-in driving a player in another process.
 #include "plugin_test.h"
 #include "stack_probe.h"
+#include "wait_for.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -98,7 +102,8 @@ TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
 }
 
 // A stand-in player in a process of its own, started from the folder of this
-// program.
+// program. It is in a job that ends it when this process lets go of the job,
+// however this process ends, so no player outlives a crashed test.
 class PlayerProcess {
 public:
     explicit PlayerProcess(const std::string& arguments)
@@ -107,6 +112,11 @@ public:
         GetModuleFileNameA(nullptr, self, sizeof self);
         std::string folder(self, std::strrchr(self, '\\') + 1);
         std::string command = "\"" + folder + "player.exe\" " + arguments;
+        job = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            throw std::runtime_error("cannot make a job for the player, error " + std::to_string(GetLastError()));
         // Its own output would only mix with the test's: it goes nowhere.
         SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
         HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
@@ -114,10 +124,16 @@ public:
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
-        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+            &startup, &process);
         CloseHandle(nowhere);
         if (!started)
             throw std::runtime_error("cannot start " + command);
+        if (!AssignProcessToJobObject(job, process.hProcess)) {
+            TerminateProcess(process.hProcess, 1);
+            throw std::runtime_error("cannot put the player in its job, error " + std::to_string(GetLastError()));
+        }
+        ResumeThread(process.hThread);
         CloseHandle(process.hThread);
     }
 
@@ -125,30 +141,55 @@ public:
     {
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
             TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count()));
         CloseHandle(process.hProcess);
+        CloseHandle(job);
     }
 
     // The player's window of this class, once it exists.
     HWND WaitForWindow(const char* className)
     {
-        for (int tries = 0; tries < 2000; ++tries) {
+        HWND found = nullptr;
+        auto made = [&] {
             HWND window = FindWindowA(className, nullptr);
             DWORD owner = 0;
             if (window && GetWindowThreadProcessId(window, &owner) && owner == process.dwProcessId)
-                return window;
-            Sleep(5);
-        }
-        throw std::runtime_error(std::string("the player never made its window of class ") + className);
+                found = window;
+            return found != nullptr;
+        };
+        if (!WaitFor(made, waits::kProcessStarts))
+            throw std::runtime_error(std::string("the player never made its window of class ") + className);
+        return found;
     }
 
     bool WaitForExit()
     {
-        return WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+        return WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count())) == WAIT_OBJECT_0;
     }
 
 private:
+    HANDLE job = nullptr;
     PROCESS_INFORMATION process = {};
 };
+
+// Runs work on a thread of its own. A call into the plug-in that does not
+// return is a hang, which no test can recover from: past the bound the
+// whole program fails at once, saying what hung.
+void WithinBound(const char* what, std::function<void()> work)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([work, done] {
+        work();
+        *done = true;
+    });
+    if (!WaitFor([&] { return done->load(); }, waits::kBlocked)) {
+        std::printf("FAILED: %s did not return within %lld ms: the plug-in is blocked\n", what,
+            static_cast<long long>(waits::kBlocked.count()));
+        std::fflush(stdout);
+        ExitProcess(3);
+    }
+    worker.join();
+}
 
 std::string TempLogPath()
 {
@@ -182,9 +223,10 @@ std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::s
 TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 {
     std::string logPath = TempLogPath();
-    PlayerProcess player("--log \"" + logPath + "\"");
+    PlayerProcess player("--minimized --log \"" + logPath + "\"");
     HWND key = player.WaitForWindow(kKeyClass);
     player.WaitForWindow(kFocusClass);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) != FALSE; }, waits::kStateChanges));
 
     struct Event {
         DWORD isFunction;
@@ -204,7 +246,10 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 
     for (const Event& event : events)
         EXPECT_EQ(1, plugin.HandleKey(event.isFunction, event.code, event.state));
-    EXPECT_EQ(key, fixture::FrontWindow());
+    // The player comes to the front, restored, when its own thread gets to it.
+    EXPECT_TRUE(WaitFor([&] { return fixture::FrontWindow() == key; }, waits::kComesToFront))
+        << "in front: " << fixture::FrontWindow() << ", the key window: " << key;
+    EXPECT_TRUE(WaitFor([&] { return !IsIconic(key); }, waits::kStateChanges)) << "the player is still minimized";
     // Queued behind every key, so the player reads them all before it closes.
     PostMessageA(key, WM_CLOSE, 0, 0);
     ASSERT_TRUE(player.WaitForExit());
@@ -224,9 +269,10 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 
 TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
 {
-    PlayerProcess player("--hang");
+    PlayerProcess player("--hang --minimized");
     HWND key = player.WaitForWindow(kKeyClass);
     player.WaitForWindow(kFocusClass);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) != FALSE; }, waits::kStateChanges));
     // The player really reads nothing: a sent message is never answered.
     DWORD_PTR reply = 0;
     ASSERT_EQ(0, SendMessageTimeoutA(key, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply));
@@ -234,23 +280,40 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     fixture::BringToFront(other);
     fixture::TakeCalls();
 
-    const int kEvents = 20000;
-    auto start = std::chrono::steady_clock::now();
-    int taken = 0;
-    for (int i = 0; i < kEvents; ++i) {
-        taken += plugin.HandleKey(0, 37, 1);
-        fixture::TakeCalls();
-    }
-    auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d events to a player that reads nothing: %.2f s, %.1f us each\n", kEvents, elapsed,
-        1e6 * elapsed / kEvents);
-    EXPECT_EQ(kEvents, taken);
+    const int kKeyEvents = 20000;
+    const int kFunctionEvents = 100;
+    int keysTaken = 0;
+    int functionsTaken = 0;
+    double keySeconds = 0;
+    double functionSeconds = 0;
+    WithinBound("HandleKey on a hung, minimized player", [&] {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeyEvents; ++i) {
+            keysTaken += plugin.HandleKey(0, 37, 1);
+            fixture::TakeCalls();
+        }
+        auto middle = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFunctionEvents; ++i) {
+            functionsTaken += plugin.HandleKey(1, 0, 1);
+            fixture::TakeCalls();
+        }
+        keySeconds = std::chrono::duration<double>(middle - start).count();
+        functionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - middle).count();
+    });
+    std::printf("to a player that reads nothing: %d key events in %.2f s (%.1f us each), "
+                "%d function-0 events in %.3f s (%.1f us each)\n",
+        kKeyEvents, keySeconds, 1e6 * keySeconds / kKeyEvents, kFunctionEvents, functionSeconds,
+        1e6 * functionSeconds / kFunctionEvents);
+    EXPECT_EQ(kKeyEvents, keysTaken);
+    EXPECT_EQ(kFunctionEvents, functionsTaken);
 
-    EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
-    EXPECT_EQ(1, plugin.AreYouInFocus());
-    EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
-    EXPECT_EQ(0, plugin.AreYouInFocus());
-    EXPECT_EQ(static_cast<DWORD>(0x339A), plugin.WhatKeysDoYouWant());
+    WithinBound("the plug-in after the hung player", [&] {
+        EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
+        EXPECT_EQ(1, plugin.AreYouInFocus());
+        EXPECT_EQ(1, plugin.HandleKey(0, 41, 1));
+        EXPECT_EQ(0, plugin.AreYouInFocus());
+        EXPECT_EQ(static_cast<DWORD>(0x339A), plugin.WhatKeysDoYouWant());
+    });
 }
 
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-const char kFocusClass[] = "STUDIO";
-const char kKeyClass[] = "BaseWindow_RootWnd";
 const char kHostClass[] = "HostSimulatorWindow";
 const DWORD kMarkTimeoutMs = 3000;
 
@@ -119,7 +117,7 @@ HWND MakeHostWindow()
 // tell; the latch accounts for the rest.
 std::string FocusReason(BOOL focused)
 {
-    HWND focus = FindWindowA(kFocusClass, nullptr);
+    HWND focus = FindWindowA(kFocusWindowClass, nullptr);
     HWND front = GetForegroundWindow();
     if (!focus)
         return "no window of class \"STUDIO\": the player is not running";
@@ -167,12 +165,12 @@ public:
     // The player's lines since the last mark; false if it did not take the mark.
     bool LinesUpToNextMark(std::vector<std::string>* lines)
     {
-        HWND key = FindWindowA(kKeyClass, nullptr);
+        HWND key = FindWindowA(kKeyWindowClass, nullptr);
         if (!key)
             return false;
         unsigned mark = ++lastMark;
-        PostMessageA(key, markMessage, mark, 0);
-        std::string markLine = "mark " + std::to_string(mark);
+        PostMessageA(key, markMessage, mark, GetCurrentProcessId());
+        std::string markLine = "mark " + std::to_string(GetCurrentProcessId()) + "." + std::to_string(mark);
         DWORD start = GetTickCount();
         while (GetTickCount() - start < kMarkTimeoutMs) {
             ReadNewLines();
@@ -331,7 +329,7 @@ private:
             answer = GetForegroundWindow() == hostWindow;
             return std::string("front host: ") + (answer ? "the host's window is in front" : "could not bring it to the front");
         case FrontPlayerAction: {
-            HWND focus = FindWindowA(kFocusClass, nullptr);
+            HWND focus = FindWindowA(kFocusWindowClass, nullptr);
             answer = focus && SetForegroundWindow(focus) && WaitUntilInFront(focus);
             return std::string("front player: ")
                 + (answer ? "the player's focus window is in front" : "no player window came to the front");

@@ -2,12 +2,13 @@
 // every key message that reaches the key window and of each window that
 // comes to the front.
 //
-//   player [--log FILE] [--hang]
+//   player [--log FILE] [--hang] [--minimized]
 //
-// It prints "ready" once both windows exist, and "mark N" for each mark
+// It prints "ready" once both windows exist, and "mark RUN.N" for each mark
 // (player_protocol.h) that reaches the key window. It exits when either window is
 // closed or a line "quit" arrives on standard input. With --hang its thread
-// never reads its message queue, as a player that has stopped responding.
+// never reads its message queue, as a player that has stopped responding;
+// with --minimized its key window starts minimized.
 #include "player_protocol.h"
 
 #include <windows.h>
@@ -17,9 +18,6 @@
 #include <string>
 
 namespace {
-
-const char kFocusClass[] = "STUDIO";
-const char kKeyClass[] = "BaseWindow_RootWnd";
 
 FILE* logFile = nullptr;
 HWND focusWindow = nullptr;
@@ -98,7 +96,7 @@ bool IsKeyWindow(HWND window)
 {
     char className[64] = "";
     GetClassNameA(window, className, sizeof className);
-    return std::strcmp(className, kKeyClass) == 0;
+    return std::strcmp(className, kKeyWindowClass) == 0;
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -136,7 +134,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     default:
         if (message == markMessage && markMessage != 0) {
-            Log("mark " + std::to_string(wParam));
+            Log("mark " + std::to_string(static_cast<unsigned long>(lParam)) + "." + std::to_string(wParam));
             return 0;
         }
         break;
@@ -144,7 +142,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakeWindow(const char* className, const char* title, int top)
+HWND MakeWindow(const char* className, const char* title, int top, int show)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = WindowProcedure;
@@ -153,8 +151,11 @@ HWND MakeWindow(const char* className, const char* title, int top)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);
-    return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, top, 420, 220, nullptr,
-        nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 40, top, 420, 220, nullptr, nullptr,
+        windowClass.hInstance, nullptr);
+    if (window)
+        ShowWindow(window, show);
+    return window;
 }
 
 // Standard input, read on a thread of its own: "quit" closes the player.
@@ -174,7 +175,7 @@ DWORD WINAPI ReadCommands(LPVOID hang)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: player [--log FILE] [--hang]\n");
+    std::fprintf(stderr, "usage: player [--log FILE] [--hang] [--minimized]\n");
     return 2;
 }
 
@@ -183,9 +184,12 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool hang = false;
+    int keyWindowShow = SW_SHOWNORMAL;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hang") == 0) {
             hang = true;
+        } else if (std::strcmp(argv[i], "--minimized") == 0) {
+            keyWindowShow = SW_SHOWMINIMIZED;
         } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
             logFile = std::fopen(argv[++i], "w");
             if (!logFile) {
@@ -198,8 +202,8 @@ int main(int argc, char** argv)
     }
 
     markMessage = RegisterWindowMessageA(kPlayerMarkMessage);
-    focusWindow = MakeWindow(kFocusClass, "Stand-in player", 40);
-    keyWindow = MakeWindow(kKeyClass, "Stand-in player: keys", 280);
+    focusWindow = MakeWindow(kFocusWindowClass, "Stand-in player", 40, SW_SHOWNORMAL);
+    keyWindow = MakeWindow(kKeyWindowClass, "Stand-in player: keys", 280, keyWindowShow);
     if (!focusWindow || !keyWindow) {
         std::fprintf(stderr, "player: cannot create its windows\n");
         return 1;

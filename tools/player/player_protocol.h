@@ -1,10 +1,16 @@
-// What a driver of the stand-in player may send it besides keys.
+// What the host simulator, the benchmarks and the stand-in player agree on:
+// the player's two window classes, and what a driver may send it besides keys.
 #ifndef TOOLS_PLAYER_PLAYER_PROTOCOL_H
 #define TOOLS_PLAYER_PLAYER_PROTOCOL_H
 
-// A registered message posted to the key window with a number as wParam; the
-// player logs "mark N" when it reads it, so everything logged before that
-// line came before the mark.
+// The classes the plug-in looks the player up by.
+const char kFocusWindowClass[] = "STUDIO";
+const char kKeyWindowClass[] = "BaseWindow_RootWnd";
+
+// A registered message posted to the key window, with a run's number as
+// lParam and a mark's number within the run as wParam; the player logs
+// "mark RUN.N" when it reads it, so everything logged before that line came
+// before the mark.
 const char kPlayerMarkMessage[] = "StandInPlayerMark";
 
 #endif

@@ -97,7 +97,7 @@ TEST_P(FocusSteps, AnswerAndCalls)
 
     std::vector<WindowCall> expected { FindWindowCall(kFocusClass), GetForegroundWindowCall() };
     if (c.asksOwner)
-        expected.push_back(GetOwnerCall(front));
+        expected.push_back(GetWindowCall(front, GW_OWNER));
     EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
 }
 

@@ -1,5 +1,7 @@
-#ifndef REMOTEBRIDGE_KEY_TRANSLATION_H
-#define REMOTEBRIDGE_KEY_TRANSLATION_H
+// The plug-in's one piece of state: the focus latch, flipped by the remote's
+// code 41 and read by the focus test.
+#ifndef REMOTEBRIDGE_FOCUS_LATCH_H
+#define REMOTEBRIDGE_FOCUS_LATCH_H
 
 #include "window_system.h"
 

@@ -1,7 +1,7 @@
 // AreYouInFocus: the player counts as focused while its focus window, or a
 // window that it owns, is in front, or while the focus latch is set.
 #include "remote_bridge.h"
-#include "key_translation.h"
+#include "focus_latch.h"
 #include "player_windows.h"
 
 BOOL WINAPIV AreYouInFocus(void)
