@@ -18,6 +18,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
 # start pays for Wine's start-up, and Wine's background services would hold
 # CTest's output pipe open.
 add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start)
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
+# A prefix made from nothing takes about 20 s, longer on a loaded machine.
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
-set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)

@@ -1,13 +1,15 @@
 #!/bin/sh
 # The host simulator given what it cannot use: a clear error, the right exit
 # status, never a crash.
-#   host_errors.sh WINE HOST_EXE PLUGIN_DLL
+#   host_errors.sh WINE HOST_EXE PLUGIN_DLL PLAYER_EXE
 set -u
 wine=$1
 host=$2
 plugin=$3
+player_exe=$4
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+player=""
+trap '[ -z "$player" ] || kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 # run NAME EXPECTED_STATUS EXPECTED_TEXT HOST_ARGUMENT... ; standard input from $work/in
@@ -33,6 +35,10 @@ run() {
 run "no arguments" 2 "usage: host" 
 run "unknown option" 2 "usage: host" --fast "$plugin"
 run "missing plug-in" 1 "host: cannot load the plug-in $work/none.dll" "$work/none.dll"
+run "a player log that does not exist" 1 "host: --player-log: there is no file $work/none.log" \
+    --player-log "$work/none.log" "$plugin"
+mkdir "$work/folder"
+run "a player log that is a folder" 1 "is a folder, not the player's log" --player-log "$work/folder" "$plugin"
 run "a DLL that is no plug-in" 1 \
     "does not export WhatKeysDoYouWant, EnumerateProgrammableFunction, Configure, AreYouInFocus, HandleKey" \
     'C:\windows\system32\version.dll'
@@ -54,5 +60,45 @@ run "a script on standard input, no player running" 0 "host: 2 events; 2 of 2 ex
 
 head -c 30000 /dev/urandom >"$work/in"
 run "random bytes on standard input" 1 "bad lines" "$plugin"
+
+: >"$work/in"
+run "an empty script" 0 "host: the script holds no events" "$plugin"
+printf 'expect answer 0\nfocus\n' >"$work/in"
+run "an expectation before any event" 1 \
+    "line 1: error: an expectation before any event: there is nothing to expect of yet" "$plugin"
+printf '# nothing but a comment\nexpect answer 1\n' >"$work/in"
+run "a script with no events and an expectation" 1 "host: 0 events; 0 of 0 expectations met; 1 bad lines" "$plugin"
+
+# Bytes, not text: Ctrl-Z ends nothing, NUL is named, a BOM is welcome.
+printf '\357\273\277focus\n\032\nfocus\nkey 3\0007\nfocus' >"$work/in"
+run "Ctrl-Z is a bad line, not the end" 1 \
+    'line 2: error: a control byte \x1A (Ctrl-Z) at column 1: not a script character; to end the run, type quit' "$plugin"
+run "... the lines after it run" 1 "line 3: focus: not in focus (0)" "$plugin"
+run "... a NUL byte is named" 1 'line 4: error: a NUL byte (\x00) at column 6' "$plugin"
+run "... a last line without a line end runs" 1 "line 5: focus: not in focus (0)" "$plugin"
+run "... the byte-order mark is accepted" 1 "host: 3 events; 0 of 0 expectations met; 2 bad lines" "$plugin"
+printf 'key 037 0\nexpect answer 0\nquit\nkey 37\n' >"$work/in"
+run "decimal with a leading zero, and quit ends the run" 0 \
+    "host: 1 events; 1 of 1 expectations met; 0 bad lines" "$plugin"
+run "... key 037 is key 37" 0 "line 1: key 37 state 0: not taken (0)" "$plugin"
+
+# Against a running player: each run credits an event with what came after
+# its own mark, never with an earlier run's lines or the player's start-up.
+"$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
+player=$!
+tries=0
+until grep -qs '^ready' "$work/player.log"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 200 ] || { echo "FAIL  the stand-in player did not start"; exit 1; }
+    sleep 0.1
+done
+printf 'key 44\nexpect received nothing\nkey 37\nexpect received +X -X\n' >"$work/in"
+run "a run against the player" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
+    --player-log "$work/player.log" "$plugin"
+run "... a second run against the same player" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
+    --player-log "$work/player.log" "$plugin"
+printf 'key 44\nexpect received +X -X\n' >"$work/in"
+run "... a key that posts nothing gets nothing from earlier runs" 1 \
+    "line 2: NOT MET: expect received +X -X: item 1 should be +X, was nothing more" --player-log "$work/player.log" "$plugin"
 
 [ "$failures" -eq 0 ]

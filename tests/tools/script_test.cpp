@@ -30,6 +30,12 @@ const GoodLine kGoodLines[] = {
     { "front host", FrontHostAction, 0, 1, {} },
     { "front player", FrontPlayerAction, 0, 1, {} },
     { "wait 250", WaitAction, 250, 1, {} },
+    { "quit", QuitAction, 0, 1, {} },
+    { "key 037", KeyAction, 37, 1, {} }, // decimal, never octal
+    { "key 08 010", KeyAction, 8, 10, {} },
+    { "key 0X1b 0x0", KeyAction, 27, 0, {} },
+    { "key\t37\t2", KeyAction, 37, 2, {} },
+    { "key 37 # \xC3\xA9 in a comment", KeyAction, 37, 1, {} },
     { "expect answer 0", ExpectAnswer, 0, 1, {} },
     { "expect answer 1", ExpectAnswer, 1, 1, {} },
     { "expect received nothing", ExpectReceived, 0, 1, {} },
@@ -59,16 +65,27 @@ struct BadLine {
 
 const BadLine kBadLines[] = {
     { "press 37", "unknown event \"press\"" },
+    { "press 37 # a comment, ignored", "unknown event \"press\"" },
     { "KEY 37", "unknown event \"KEY\"" },
     { "key", "key needs a code and, optionally, a state" },
     { "key 1 2 3", "key needs a code and, optionally, a state" },
-    { "key 65536", "key code \"65536\" is not a number from 0 to 65535" },
-    { "key -1", "key code \"-1\" is not a number from 0 to 65535" },
-    { "key 12abc", "key code \"12abc\" is not a number from 0 to 65535" },
-    { "key 99999999999999999999", "key code \"99999999999999999999\" is not a number from 0 to 65535" },
-    { "key 37 x", "key state \"x\" is not a number from 0 to 65535" },
+    { "key 65536", "key code \"65536\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key -1", "key code \"-1\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key +1", "key code \"+1\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key 12abc", "key code \"12abc\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key 0x", "key code \"0x\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key 0x1g", "key code \"0x1g\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key 99999999999999999999",
+        "key code \"99999999999999999999\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key 37 x", "key state \"x\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "key \xC3\xA9", "key code \"\\xC3\\xA9\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
+    { "quit now", "quit takes no arguments" },
+    { "key 37\x1A", "a control byte \\x1A (Ctrl-Z) at column 7: not a script character; to end the run, type quit" },
+    { "\x04", "a control byte \\x04 (Ctrl-D) at column 1: not a script character; to end the run, type quit" },
+    { "key 3\x7F" "7", "a control byte \\x7F at column 6: not a script character" },
+    { "press1234567890123456789012345678901234567890", "unknown event \"press12345678901234567890123456789012345...\"" },
     { "function", "function needs an index and, optionally, a state" },
-    { "function 0x10000", "function index \"0x10000\" is not a number from 0 to 65535" },
+    { "function 0x10000", "function index \"0x10000\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)" },
     { "focus now", "focus takes no arguments" },
     { "about 1", "about takes no arguments" },
     { "front", "front needs \"host\" or \"player\"" },
@@ -85,6 +102,14 @@ const BadLine kBadLines[] = {
     { "expect received +X*0", "\"+X*0\": the count after * must be a number from 1 to 10000" },
     { "expect received +X*many", "\"+X*many\": the count after * must be a number from 1 to 10000" },
 };
+
+TEST(Script, ANulByteIsABadLine)
+{
+    ScriptLine line;
+    std::string error;
+    EXPECT_FALSE(ParseScriptLine(std::string("key 3\0" "7", 7), &line, &error));
+    EXPECT_EQ("a NUL byte (\\x00) at column 6: not a script character", error);
+}
 
 TEST(Script, EachMistakeIsNamed)
 {
@@ -114,6 +139,67 @@ TEST(Script, AnyBytesAreReadWithoutHarm)
     }
 }
 
+TEST(Script, PrintableEscapesAndCuts)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        { "key 37", "key 37" },
+        { std::string("a\0b", 3), "a\\x00b" },
+        { "tab\there", "tab\\x09here" },
+        { "\xEF\xBB\xBFkey", "\\xEF\\xBB\\xBFkey" },
+        { std::string(80, 'k'), "" },
+        { std::string(81, 'k'), "" },
+    };
+    for (const auto& c : cases) {
+        std::string expected = c.second;
+        if (c.first.size() == 80)
+            expected = c.first;
+        if (c.first.size() == 81)
+            expected = std::string(80, 'k') + "...";
+        EXPECT_EQ(expected, Printable(c.first)) << c.first.size() << " bytes";
+    }
+    EXPECT_EQ("ab...", Printable("abcdef", 2));
+}
+
+TEST(Script, ReceivedAgainstExpected)
+{
+    struct Case {
+        std::vector<std::string> expected;
+        std::vector<std::string> playerLines;
+        const char* difference;
+    };
+    const Case cases[] = {
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" }, "" },
+        { {}, { "ready", "closed" }, "" },
+        { { "+X", "-X" }, {}, "item 1 should be +X, was nothing more" },
+        { {}, { "front key window" }, "item 1 should be nothing more, was front:key" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key down X wParam=0x58 lParam=0x00000000" },
+            "item 2 should be -X, was +X" },
+        { { "front:key" }, { "front focus window" }, "item 1 should be front:key, was front:focus" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.difference, FirstDifference(c.expected, ReceivedItems(c.playerLines)));
+}
+
+TEST(Script, RepeatedLinesCollapse)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::pair<std::string, std::size_t>> collapsed;
+    };
+    const Case cases[] = {
+        { {}, {} },
+        { { "a" }, { { "a", 1 } } },
+        { { "a", "a", "a", "b" }, { { "a", 3 }, { "b", 1 } } },
+        { { "a", "b", "a" }, { { "a", 1 }, { "b", 1 }, { "a", 1 } } },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::size_t>> got;
+        for (const RepeatedLine& repeated : CollapseRepeats(c.lines))
+            got.emplace_back(repeated.line, repeated.count);
+        EXPECT_EQ(c.collapsed, got);
+    }
+}
+
 TEST(Script, PlayerLogLinesAsReceivedItems)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -123,6 +209,7 @@ TEST(Script, PlayerLogLinesAsReceivedItems)
         { "front focus window", "front:focus" },
         { "ready", "" },
         { "mark 3", "" },
+        { "mark 12345.3", "" },
         { "closed", "" },
         { "key sideways X", "" },
         { "", "" },

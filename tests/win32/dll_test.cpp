@@ -1,6 +1,7 @@
 // What only the real binary can show: its calling convention, its life as a
 // module, and the plug-in driving a player in another process.
 #include "plugin_test.h"
+#include "player_process.h"
 #include "stack_probe.h"
 #include "wait_for.h"
 
@@ -100,77 +101,6 @@ TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
     }
     EXPECT_EQ(focus, FindWindowA(kFocusClass, nullptr));
 }
-
-// A stand-in player in a process of its own, started from the folder of this
-// program. It is in a job that ends it when this process lets go of the job,
-// however this process ends, so no player outlives a crashed test.
-class PlayerProcess {
-public:
-    explicit PlayerProcess(const std::string& arguments)
-    {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, sizeof self);
-        std::string folder(self, std::strrchr(self, '\\') + 1);
-        std::string command = "\"" + folder + "player.exe\" " + arguments;
-        job = CreateJobObjectA(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
-            throw std::runtime_error("cannot make a job for the player, error " + std::to_string(GetLastError()));
-        // Its own output would only mix with the test's: it goes nowhere.
-        SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
-        HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
-        BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-            &startup, &process);
-        CloseHandle(nowhere);
-        if (!started)
-            throw std::runtime_error("cannot start " + command);
-        if (!AssignProcessToJobObject(job, process.hProcess)) {
-            TerminateProcess(process.hProcess, 1);
-            throw std::runtime_error("cannot put the player in its job, error " + std::to_string(GetLastError()));
-        }
-        ResumeThread(process.hThread);
-        CloseHandle(process.hThread);
-    }
-
-    ~PlayerProcess()
-    {
-        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count()));
-        CloseHandle(process.hProcess);
-        CloseHandle(job);
-    }
-
-    // The player's window of this class, once it exists.
-    HWND WaitForWindow(const char* className)
-    {
-        HWND found = nullptr;
-        auto made = [&] {
-            HWND window = FindWindowA(className, nullptr);
-            DWORD owner = 0;
-            if (window && GetWindowThreadProcessId(window, &owner) && owner == process.dwProcessId)
-                found = window;
-            return found != nullptr;
-        };
-        if (!WaitFor(made, waits::kProcessStarts))
-            throw std::runtime_error(std::string("the player never made its window of class ") + className);
-        return found;
-    }
-
-    bool WaitForExit()
-    {
-        return WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count())) == WAIT_OBJECT_0;
-    }
-
-private:
-    HANDLE job = nullptr;
-    PROCESS_INFORMATION process = {};
-};
 
 // Runs work on a thread of its own. A call into the plug-in that does not
 // return is a hang, which no test can recover from: past the bound the
@@ -286,19 +216,21 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     int functionsTaken = 0;
     double keySeconds = 0;
     double functionSeconds = 0;
-    WithinBound("HandleKey on a hung, minimized player", [&] {
+    WithinBound("key events to a hung player", [&] {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kKeyEvents; ++i) {
             keysTaken += plugin.HandleKey(0, 37, 1);
             fixture::TakeCalls();
         }
-        auto middle = std::chrono::steady_clock::now();
+        keySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    WithinBound("Activate Player on a hung, minimized player", [&] {
+        auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFunctionEvents; ++i) {
             functionsTaken += plugin.HandleKey(1, 0, 1);
             fixture::TakeCalls();
         }
-        keySeconds = std::chrono::duration<double>(middle - start).count();
-        functionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - middle).count();
+        functionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     std::printf("to a player that reads nothing: %d key events in %.2f s (%.1f us each), "
                 "%d function-0 events in %.3f s (%.1f us each)\n",

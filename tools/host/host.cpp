@@ -3,22 +3,22 @@
 //
 //   host [--player-log FILE] [--answer-about] PLUGIN.dll [SCRIPT]
 //
-// Without SCRIPT it reads standard input. With --player-log it reads the
-// stand-in player's log after each event and shows what the player received;
-// --answer-about presses OK in each About box, for runs with nobody at the
-// screen. Exits 0 when every line was understood and every expectation met.
+// Without SCRIPT it reads standard input, until a "quit" line or its end.
+// With --player-log it follows the stand-in player's log and shows what the
+// player received for each event; --answer-about presses OK in each About
+// box, for runs with nobody at the screen. Exits 0 only when every line was
+// read and understood and every expectation met.
+#include "player_log.h"
 #include "script.h"
 #include "../player/player_protocol.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
-#include <deque>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +27,9 @@ namespace {
 
 const char kHostClass[] = "HostSimulatorWindow";
 const DWORD kMarkTimeoutMs = 3000;
+const DWORD kComesToFrontMs = 1000;
+const DWORD kAboutBoxAppearsMs = 10000;
+const unsigned kMostProgrammableFunctions = 256;
 
 typedef DWORD(WINAPIV* WhatKeysDoYouWantFunction)(void);
 typedef LPCSTR(WINAPIV* EnumerateProgrammableFunctionFunction)(WORD index);
@@ -49,11 +52,60 @@ struct Options {
     bool answerAbout = false;
 };
 
+// Counted as the run goes, so that a run cut short can still say them.
 struct Tally {
-    int events = 0;
-    int expectations = 0;
-    int unmet = 0;
-    int badLines = 0;
+    std::atomic<int> events { 0 };
+    std::atomic<int> expectations { 0 };
+    std::atomic<int> unmet { 0 };
+    std::atomic<int> badLines { 0 };
+};
+
+Tally tally;
+
+// The plug-in call in progress, for the report of a crash inside it.
+std::atomic<int> currentLine { 0 };
+std::atomic<const char*> currentCall { nullptr };
+
+void PrintSummary(FILE* to)
+{
+    std::fprintf(to, "host: %d events; %d of %d expectations met; %d bad lines\n", tally.events.load(),
+        tally.expectations - tally.unmet, tally.expectations.load(), tally.badLines.load());
+    std::fflush(to);
+}
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
+{
+    unsigned long code = exception->ExceptionRecord->ExceptionCode;
+    std::fflush(stdout);
+    const char* call = currentCall;
+    if (call && currentLine)
+        std::printf("line %d: the plug-in crashed in %s (exception 0x%08lX)\n", currentLine.load(), call, code);
+    else if (call)
+        std::printf("host: the plug-in crashed in %s (exception 0x%08lX)\n", call, code);
+    else
+        std::printf("host: crashed (exception 0x%08lX)\n", code);
+    PrintSummary(stdout);
+    ExitProcess(1);
+}
+
+BOOL WINAPI ReportInterruption(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    std::printf("host: interrupted; the run is cut short\n");
+    PrintSummary(stdout);
+    ExitProcess(1);
+}
+
+// Marks a call into the plug-in for the crash report while it runs.
+class PluginCall {
+public:
+    PluginCall(int line, const char* name)
+    {
+        currentLine = line;
+        currentCall = name;
+    }
+    ~PluginCall() { currentCall = nullptr; }
 };
 
 template <class Function>
@@ -87,14 +139,20 @@ bool LoadPlugin(const char* path, Plugin* plugin)
 
 void DescribePlugin(const Plugin& plugin)
 {
-    std::printf("wanted-keys mask: 0x%04lX\n", static_cast<unsigned long>(plugin.WhatKeysDoYouWant()));
+    DWORD mask;
+    {
+        PluginCall call(0, "WhatKeysDoYouWant");
+        mask = plugin.WhatKeysDoYouWant();
+    }
+    std::printf("wanted-keys mask: 0x%04lX\n", static_cast<unsigned long>(mask));
     // The host stops at the first null name; so does this, but not forever.
+    PluginCall call(0, "EnumerateProgrammableFunction");
     WORD index = 0;
-    for (; index < 256; ++index) {
+    for (; index < kMostProgrammableFunctions; ++index) {
         LPCSTR name = plugin.EnumerateProgrammableFunction(index);
         if (!name)
             break;
-        std::printf("programmable function %u: \"%s\"\n", index, name);
+        std::printf("programmable function %u: \"%s\"\n", index, Printable(name).c_str());
     }
     if (index == 0)
         std::printf("programmable functions: none\n");
@@ -113,6 +171,20 @@ HWND MakeHostWindow()
         windowClass.hInstance, nullptr);
 }
 
+// Under Wine's null graphics driver no window is ever seen, so a box that
+// waits for a person waits for ever.
+bool DisplayIsHeadless()
+{
+    char driver[32] = "";
+    DWORD size = sizeof driver;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Drivers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    LONG read = RegQueryValueExA(key, "Graphics", nullptr, nullptr, reinterpret_cast<BYTE*>(driver), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && std::strcmp(driver, "null") == 0;
+}
+
 // Why the player does or does not count as focused, as far as the windows
 // tell; the latch accounts for the rest.
 std::string FocusReason(BOOL focused)
@@ -129,222 +201,253 @@ std::string FocusReason(BOOL focused)
     return where + (focused ? ", so the focus latch is set" : " and the focus latch is clear");
 }
 
-// A window of another process comes to the front a moment after it is asked.
-bool WaitUntilInFront(HWND window)
+template <class Condition>
+bool WaitUpTo(DWORD timeoutMs, Condition condition)
 {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (GetForegroundWindow() == window)
-            return true;
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
         Sleep(5);
     }
-    return false;
+    return true;
+}
+
+bool PlayerInFront()
+{
+    HWND front = GetForegroundWindow();
+    return front && (front == FindWindowA(kKeyWindowClass, nullptr) || front == FindWindowA(kFocusWindowClass, nullptr));
 }
 
 // Presses OK in the next About box, from a thread of its own, since the box
 // holds the thread that called Configure.
 void PressOkInAboutBox()
 {
-    for (int tries = 0; tries < 2000; ++tries) {
-        HWND box = FindWindowA("#32770", "About");
-        if (box) {
-            SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-            return;
-        }
-        Sleep(5);
-    }
+    HWND box = nullptr;
+    if (WaitUpTo(kAboutBoxAppearsMs, [&] { return (box = FindWindowA("#32770", "About")) != nullptr; }))
+        SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
 }
 
-// Follows the stand-in player's log: after each event, a mark is posted to
-// the player and everything it logs before taking that mark is that event's.
-class PlayerLog {
-public:
-    explicit PlayerLog(const char* logPath) : path(logPath), markMessage(RegisterWindowMessageA(kPlayerMarkMessage)) { }
-
-    bool Active() const { return path != nullptr; }
-
-    // The player's lines since the last mark; false if it did not take the mark.
-    bool LinesUpToNextMark(std::vector<std::string>* lines)
-    {
-        HWND key = FindWindowA(kKeyWindowClass, nullptr);
-        if (!key)
-            return false;
-        unsigned mark = ++lastMark;
-        PostMessageA(key, markMessage, mark, GetCurrentProcessId());
-        std::string markLine = "mark " + std::to_string(GetCurrentProcessId()) + "." + std::to_string(mark);
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < kMarkTimeoutMs) {
-            ReadNewLines();
-            while (!pending.empty()) {
-                std::string line = pending.front();
-                pending.pop_front();
-                if (line == markLine)
-                    return true;
-                if (line.compare(0, 5, "mark ") != 0)
-                    lines->push_back(line);
-            }
-            Sleep(2);
-        }
-        return false;
-    }
-
-private:
-    // Queues the whole lines the player has written since the last read; a
-    // line it is still writing waits for the next.
-    void ReadNewLines()
-    {
-        std::ifstream log(path, std::ios::binary);
-        log.seekg(static_cast<std::streamoff>(offset));
-        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        std::string::size_type end = text.rfind('\n');
-        if (end == std::string::npos)
-            return;
-        offset += end + 1;
-        std::istringstream whole(text.substr(0, end + 1));
-        std::string line;
-        while (std::getline(whole, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            pending.push_back(line);
-        }
-    }
-
-    const char* path;
-    UINT markMessage;
-    unsigned lastMark = 0;
-    std::string::size_type offset = 0;
-    std::deque<std::string> pending;
+// What one event did: the line to print, and the answer it had.
+struct Outcome {
+    std::string description;
+    unsigned long answer;
+    bool delivers; // a key or function event: the player is asked what it got
 };
+
+std::string Taken(BOOL answer)
+{
+    return answer ? "taken (1)" : "not taken (0)";
+}
 
 class Host {
 public:
-    Host(const Plugin& loaded, const Options& chosen) : plugin(loaded), options(chosen), player(chosen.playerLogPath)
+    Host(const Plugin& loaded, const Options& chosen, PlayerLog* log)
+        : plugin(loaded), options(chosen), player(log), headless(DisplayIsHeadless())
     {
         hostWindow = MakeHostWindow();
-        if (player.Active()) {
-            std::vector<std::string> before;
-            player.LinesUpToNextMark(&before); // what the player said before we began
-        }
+        // Whatever the player logs before this first mark is nobody's.
+        if (player->Active() && FindWindowA(kKeyWindowClass, nullptr))
+            player->UpToNextMark(kMarkTimeoutMs);
     }
 
-    void Run(std::istream& script)
+    // Reads and acts on every line; false when the input could not be read.
+    bool Run(FILE* script)
     {
         std::string text;
-        for (int number = 1; std::getline(script, text); ++number) {
+        int number = 0;
+        bool more = true;
+        while (more) {
+            int c = 0;
+            text.clear();
+            while ((c = std::fgetc(script)) != EOF && c != '\n')
+                text += static_cast<char>(c);
+            if (c == EOF) {
+                if (std::ferror(script))
+                    return false;
+                more = false;
+                if (text.empty())
+                    break; // the last line had its line end
+            }
+            ++number;
             if (!text.empty() && text.back() == '\r')
                 text.pop_back();
-            ScriptLine line;
-            std::string error;
-            if (!ParseScriptLine(text, &line, &error)) {
-                std::printf("line %d: error: %s\n", number, error.c_str());
-                ++tally.badLines;
-                continue;
-            }
-            if (line.action != BlankLine)
-                Act(number, line, text.substr(0, text.find('#')));
+            if (number == 1 && text.compare(0, 3, kByteOrderMark) == 0)
+                text.erase(0, 3);
+            if (!Line(number, text))
+                break;
         }
+        return true;
     }
 
     int Finish() const
     {
-        std::printf("host: %d events; %d of %d expectations met; %d bad lines\n", tally.events,
-            tally.expectations - tally.unmet, tally.expectations, tally.badLines);
+        if (tally.events == 0)
+            std::printf("host: the script holds no events\n");
+        PrintSummary(stdout);
         return tally.unmet == 0 && tally.badLines == 0 ? 0 : 1;
     }
 
 private:
-    void Act(int number, const ScriptLine& line, const std::string& text)
+    // Acts on one line; false when it ends the run.
+    bool Line(int number, const std::string& text)
     {
+        ScriptLine line;
+        std::string error;
+        if (!ParseScriptLine(text, &line, &error)) {
+            BadLine(number, error);
+            return true;
+        }
         switch (line.action) {
-        case ExpectAnswer:
-            CheckAnswer(number, line.number, text);
-            return;
-        case ExpectReceived:
-            CheckReceived(number, line.received, text);
-            return;
+        case BlankLine:
+            return true;
+        case QuitAction:
+            return false;
         case WaitAction:
             std::printf("line %d: wait %lu ms\n", number, line.number);
             Sleep(static_cast<DWORD>(line.number));
-            return;
+            return true;
+        case ExpectAnswer:
+        case ExpectReceived:
+            Expect(number, line, text);
+            return true;
         default:
             break;
         }
         ++tally.events;
-        std::printf("line %d: %s\n", number, Perform(line).c_str());
-        if (player.Active())
-            ShowWhatThePlayerReceived(line.action == KeyAction || line.action == FunctionAction);
+        last = Perform(number, line);
+        haveEvent = true;
+        std::printf("line %d: %s\n", number, last.description.c_str());
+        report = PlayerReport { false, "", {} };
+        if (player->Active()) {
+            report = player->UpToNextMark(kMarkTimeoutMs);
+            ShowReport(report, last.delivers);
+        }
+        return true;
+    }
+
+    void BadLine(int number, const std::string& error)
+    {
+        std::printf("line %d: error: %s\n", number, error.c_str());
+        ++tally.badLines;
+    }
+
+    Outcome Perform(int number, const ScriptLine& line)
+    {
+        switch (line.action) {
+        case KeyAction:
+            return PressKey(number, static_cast<WORD>(line.number), static_cast<WORD>(line.state));
+        case FunctionAction:
+            return CallFunction(number, static_cast<WORD>(line.number), static_cast<WORD>(line.state));
+        case FocusAction:
+            return AskFocus(number);
+        case AboutAction:
+            return ShowAbout(number);
+        case FrontHostAction:
+            return FrontHost();
+        case FrontPlayerAction:
+            return FrontPlayer();
+        default:
+            return Outcome { "", 0, false };
+        }
+    }
+
+    Outcome PressKey(int number, WORD code, WORD state)
+    {
+        PluginCall call(number, "HandleKey");
+        BOOL answer = plugin.HandleKey(FALSE, code, state);
+        return Outcome { "key " + std::to_string(code) + " state " + std::to_string(state) + ": " + Taken(answer),
+            static_cast<unsigned long>(answer), true };
+    }
+
+    Outcome CallFunction(int number, WORD index, WORD state)
+    {
+        BOOL answer;
+        {
+            PluginCall call(number, "HandleKey");
+            answer = plugin.HandleKey(TRUE, index, state);
+        }
+        // A window of another process comes to the front a moment later;
+        // the player is asked what it got only once it had the chance.
+        if (answer)
+            WaitUpTo(kComesToFrontMs, PlayerInFront);
+        return Outcome { "function " + std::to_string(index) + " state " + std::to_string(state) + ": " + Taken(answer),
+            static_cast<unsigned long>(answer), true };
+    }
+
+    Outcome AskFocus(int number)
+    {
+        PluginCall call(number, "AreYouInFocus");
+        BOOL answer = plugin.AreYouInFocus();
+        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ") + FocusReason(answer),
+            static_cast<unsigned long>(answer), false };
+    }
+
+    Outcome ShowAbout(int number)
+    {
+        std::string note;
+        std::thread presser;
+        if (options.answerAbout || headless) {
+            if (!options.answerAbout)
+                note = " (the box cannot be seen on this headless display, so the host pressed OK)";
+            presser = std::thread(PressOkInAboutBox);
+        }
+        int answer;
+        {
+            PluginCall call(number, "Configure");
+            answer = plugin.Configure(hostWindow);
+        }
+        if (presser.joinable())
+            presser.join();
+        return Outcome { "about: the box returned " + std::to_string(answer) + note, static_cast<unsigned long>(answer),
+            false };
+    }
+
+    Outcome FrontHost()
+    {
+        SetForegroundWindow(hostWindow);
+        bool front = WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == hostWindow; });
+        return Outcome { std::string("front host: ")
+                + (front ? "the host's window is in front" : "could not bring it to the front"),
+            front ? 1ul : 0ul, false };
+    }
+
+    Outcome FrontPlayer()
+    {
+        HWND focus = FindWindowA(kFocusWindowClass, nullptr);
+        bool front = focus && SetForegroundWindow(focus)
+            && WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == focus; });
+        return Outcome { std::string("front player: ")
+                + (front ? "the player's focus window is in front" : "no player window came to the front"),
+            front ? 1ul : 0ul, false };
     }
 
     // Repeated lines are shown once, with their count.
-    void ShowWhatThePlayerReceived(bool keyEvent)
+    void ShowReport(const PlayerReport& shown, bool delivers)
     {
-        std::vector<std::string> lines;
-        received.clear();
-        receivedKnown = player.LinesUpToNextMark(&lines);
-        for (size_t i = 0; i < lines.size();) {
-            size_t same = i;
-            while (same < lines.size() && lines[same] == lines[i])
-                ++same;
-            if (same - i > 1)
-                std::printf("    player: %s (%zu times)\n", lines[i].c_str(), same - i);
+        for (const RepeatedLine& repeated : CollapseRepeats(shown.lines)) {
+            if (repeated.count > 1)
+                std::printf("    player: %s (%zu times)\n", Printable(repeated.line).c_str(), repeated.count);
             else
-                std::printf("    player: %s\n", lines[i].c_str());
-            std::string item = ReceivedItem(lines[i]);
-            if (!item.empty())
-                received.insert(received.end(), same - i, item);
-            i = same;
+                std::printf("    player: %s\n", Printable(repeated.line).c_str());
         }
-        if (!receivedKnown)
-            std::printf("    player: (did not answer within %lu ms)\n", static_cast<unsigned long>(kMarkTimeoutMs));
-        else if (lines.empty() && keyEvent)
+        if (!shown.answered)
+            std::printf("    player: (%s)\n", shown.why.c_str());
+        else if (shown.lines.empty() && delivers)
             std::printf("    player: (nothing)\n");
     }
 
-    std::string Perform(const ScriptLine& line)
+    void Expect(int number, const ScriptLine& line, const std::string& text)
     {
-        WORD number = static_cast<WORD>(line.number);
-        WORD state = static_cast<WORD>(line.state);
-        switch (line.action) {
-        case KeyAction:
-            answer = plugin.HandleKey(FALSE, number, state);
-            return "key " + std::to_string(number) + " state " + std::to_string(state) + ": "
-                + (answer ? "taken (1)" : "not taken (0)");
-        case FunctionAction:
-            answer = plugin.HandleKey(TRUE, number, state);
-            return "function " + std::to_string(number) + " state " + std::to_string(state) + ": "
-                + (answer ? "taken (1)" : "not taken (0)");
-        case FocusAction:
-            answer = plugin.AreYouInFocus();
-            return std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ") + FocusReason(answer);
-        case AboutAction: {
-            std::thread presser;
-            if (options.answerAbout)
-                presser = std::thread(PressOkInAboutBox);
-            answer = plugin.Configure(hostWindow);
-            if (presser.joinable())
-                presser.join();
-            return "about: the box returned " + std::to_string(answer);
+        if (!haveEvent) {
+            BadLine(number, "an expectation before any event: there is nothing to expect of yet");
+            return;
         }
-        case FrontHostAction:
-            SetForegroundWindow(hostWindow);
-            answer = GetForegroundWindow() == hostWindow;
-            return std::string("front host: ") + (answer ? "the host's window is in front" : "could not bring it to the front");
-        case FrontPlayerAction: {
-            HWND focus = FindWindowA(kFocusWindowClass, nullptr);
-            answer = focus && SetForegroundWindow(focus) && WaitUntilInFront(focus);
-            return std::string("front player: ")
-                + (answer ? "the player's focus window is in front" : "no player window came to the front");
-        }
-        default:
-            return "";
-        }
-    }
-
-    // Prints "ok: <the expectation>" or, on line number, what differed.
-    void Expectation(int number, const std::string& text, const std::string& difference)
-    {
+        std::string difference = line.action == ExpectAnswer ? AnswerDifference(line.number) : ReceivedDifference(line);
         ++tally.expectations;
-        std::string expectation = text.substr(text.find_first_not_of(" \t"));
-        expectation = expectation.substr(0, expectation.find_last_not_of(" \t") + 1);
+        std::string expectation = text.substr(0, text.find('#'));
+        expectation = expectation.substr(expectation.find_first_not_of(" \t"));
+        expectation = Printable(expectation.substr(0, expectation.find_last_not_of(" \t") + 1));
         if (difference.empty()) {
             std::printf("    ok: %s\n", expectation.c_str());
             return;
@@ -353,41 +456,28 @@ private:
         std::printf("line %d: NOT MET: %s: %s\n", number, expectation.c_str(), difference.c_str());
     }
 
-    void CheckAnswer(int number, unsigned long expected, const std::string& text)
+    std::string AnswerDifference(unsigned long expected) const
     {
-        bool met = static_cast<unsigned long>(answer) == expected;
-        Expectation(number, text, met ? "" : "the answer was " + std::to_string(answer));
+        return last.answer == expected ? "" : "the answer was " + std::to_string(last.answer);
     }
 
-    void CheckReceived(int number, const std::vector<std::string>& expected, const std::string& text)
+    std::string ReceivedDifference(const ScriptLine& line) const
     {
-        if (!player.Active()) {
-            Expectation(number, text, "what the player received is known only with --player-log");
-            return;
-        }
-        if (!receivedKnown) {
-            Expectation(number, text, "the player did not say what it received");
-            return;
-        }
-        for (size_t i = 0; i < expected.size() || i < received.size(); ++i) {
-            std::string want = i < expected.size() ? expected[i] : "nothing more";
-            std::string got = i < received.size() ? received[i] : "nothing more";
-            if (want != got) {
-                Expectation(number, text, "item " + std::to_string(i + 1) + " should be " + want + ", was " + got);
-                return;
-            }
-        }
-        Expectation(number, text, "");
+        if (!player->Active())
+            return "what the player received is known only with --player-log";
+        if (!report.answered)
+            return "the player did not say what it received: " + report.why;
+        return FirstDifference(line.received, ReceivedItems(report.lines));
     }
 
     Plugin plugin;
     Options options;
-    PlayerLog player;
+    PlayerLog* player;
+    bool headless;
     HWND hostWindow = nullptr;
-    Tally tally;
-    int answer = 0;
-    std::vector<std::string> received;
-    bool receivedKnown = false;
+    bool haveEvent = false;
+    Outcome last { "", 0, false };
+    PlayerReport report { false, "", {} };
 };
 
 int Usage()
@@ -418,11 +508,21 @@ int main(int argc, char** argv)
     if (!options.pluginPath)
         return Usage();
 
-    std::ifstream scriptFile;
+    // A script is bytes: no end-of-file character, no line-end translation.
+    FILE* script = stdin;
+    _setmode(_fileno(stdin), _O_BINARY);
     if (options.scriptPath) {
-        scriptFile.open(options.scriptPath);
-        if (!scriptFile) {
+        script = std::fopen(options.scriptPath, "rb");
+        if (!script) {
             std::fprintf(stderr, "host: cannot open the script %s\n", options.scriptPath);
+            return 1;
+        }
+    }
+    PlayerLog player;
+    if (options.playerLogPath) {
+        std::string problem = player.Open(options.playerLogPath);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "host: --player-log: %s\n", problem.c_str());
             return 1;
         }
     }
@@ -430,9 +530,14 @@ int main(int argc, char** argv)
     if (!LoadPlugin(options.pluginPath, &plugin))
         return 1;
     std::setvbuf(stdout, nullptr, _IOLBF, 4096);
+    SetUnhandledExceptionFilter(ReportCrash);
+    SetConsoleCtrlHandler(ReportInterruption, TRUE);
     DescribePlugin(plugin);
 
-    Host host(plugin, options);
-    host.Run(options.scriptPath ? static_cast<std::istream&>(scriptFile) : std::cin);
+    Host host(plugin, options, &player);
+    if (!host.Run(script)) {
+        std::printf("host: cannot read the script: the read failed\n");
+        ++tally.badLines;
+    }
     return host.Finish();
 }

@@ -1,7 +1,6 @@
 #include "script.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -21,20 +20,60 @@ const Command kCommands[] = {
     { "focus", FocusAction },
     { "about", AboutAction },
     { "wait", WaitAction },
+    { "quit", QuitAction },
 };
 
-// Reads a whole word as a number no larger than largest.
+// Reads a whole word as a number no larger than largest: decimal digits, or
+// 0x and hexadecimal digits. A leading 0 is a decimal zero, never octal.
 bool ReadNumber(const std::string& word, unsigned long largest, unsigned long* value)
 {
-    if (word.empty() || word[0] == '-' || word[0] == '+')
+    bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    std::string digits = hex ? word.substr(2) : word;
+    if (digits.empty())
         return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long parsed = std::strtoul(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || parsed > largest)
-        return false;
-    *value = parsed;
+    unsigned long long parsed = 0;
+    for (char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        parsed = parsed * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+        if (parsed > largest)
+            return false;
+    }
+    *value = static_cast<unsigned long>(parsed);
     return true;
+}
+
+// The first byte that has no place in a script line, if any: every control
+// byte but the tab.
+bool FindControlByte(const std::string& text, std::string::size_type* at)
+{
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            *at = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ByteName(unsigned char c)
+{
+    char name[32];
+    if (c == 0)
+        std::snprintf(name, sizeof name, "a NUL byte (\\x00)");
+    else if (c < 0x20)
+        std::snprintf(name, sizeof name, "a control byte \\x%02X (Ctrl-%c)", c, '@' + c);
+    else
+        std::snprintf(name, sizeof name, "a control byte \\x%02X", c);
+    return name;
 }
 
 bool Fail(std::string* error, const std::string& message)
@@ -51,12 +90,12 @@ bool ParseReceivedItem(const std::string& word, std::vector<std::string>* receiv
     if (star != std::string::npos) {
         item = word.substr(0, star);
         if (!ReadNumber(word.substr(star + 1), kMostRepeats, &count) || count == 0)
-            return Fail(error, "\"" + word + "\": the count after * must be a number from 1 to "
+            return Fail(error, "\"" + Printable(word, 40) + "\": the count after * must be a number from 1 to "
                     + std::to_string(kMostRepeats));
     }
     bool key = item.size() > 1 && (item[0] == '+' || item[0] == '-');
     if (!key && item != "front:key" && item != "front:focus")
-        return Fail(error, "\"" + word + "\" is not a received item: write +KEY, -KEY, front:key or front:focus");
+        return Fail(error, "\"" + Printable(word, 40) + "\" is not a received item: write +KEY, -KEY, front:key or front:focus");
     received->insert(received->end(), count, item);
     return true;
 }
@@ -83,7 +122,7 @@ bool ParseExpectation(const std::vector<std::string>& words, ScriptLine* line, s
         }
         return true;
     }
-    return Fail(error, "expect needs \"answer N\" or \"received ...\", not \"" + words[1] + "\"");
+    return Fail(error, "expect needs \"answer N\" or \"received ...\", not \"" + Printable(words[1], 40) + "\"");
 }
 
 bool ParseEvent(const std::vector<std::string>& words, ScriptLine* line, std::string* error)
@@ -104,10 +143,10 @@ bool ParseEvent(const std::vector<std::string>& words, ScriptLine* line, std::st
             found = &known;
     }
     if (!found)
-        return Fail(error, "unknown event \"" + command + "\"");
+        return Fail(error, "unknown event \"" + Printable(command, 40) + "\"");
     line->action = found->action;
 
-    if (line->action == FocusAction || line->action == AboutAction) {
+    if (line->action == FocusAction || line->action == AboutAction || line->action == QuitAction) {
         if (words.size() != 1)
             return Fail(error, command + " takes no arguments");
         return true;
@@ -122,9 +161,11 @@ bool ParseEvent(const std::vector<std::string>& words, ScriptLine* line, std::st
         return Fail(error, command + (line->action == KeyAction ? " needs a code" : " needs an index")
                 + " and, optionally, a state");
     if (!ReadNumber(words[1], kLargestWord, &line->number))
-        return Fail(error, command + " " + what + " \"" + words[1] + "\" is not a number from 0 to 65535");
+        return Fail(error, command + " " + what + " \"" + Printable(words[1], 40)
+                + "\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)");
     if (words.size() == 3 && !ReadNumber(words[2], kLargestWord, &line->state))
-        return Fail(error, command + " state \"" + words[2] + "\" is not a number from 0 to 65535");
+        return Fail(error, command + " state \"" + Printable(words[2], 40)
+                + "\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)");
     return true;
 }
 
@@ -133,6 +174,13 @@ bool ParseEvent(const std::vector<std::string>& words, ScriptLine* line, std::st
 bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* error)
 {
     *line = ScriptLine { BlankLine, 0, 1, {} };
+    std::string::size_type at = 0;
+    if (FindControlByte(text, &at)) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        // Ctrl-D and Ctrl-Z are what a terminal user types to end input.
+        std::string hint = c == 0x04 || c == 0x1A ? "; to end the run, type quit" : "";
+        return Fail(error, ByteName(c) + " at column " + std::to_string(at + 1) + ": not a script character" + hint);
+    }
     std::istringstream stream(text.substr(0, text.find('#')));
     std::vector<std::string> words;
     std::string word;
@@ -155,4 +203,56 @@ std::string ReceivedItem(const std::string& playerLine)
     if (first == "front" && third == "window" && (second == "key" || second == "focus"))
         return "front:" + second;
     return "";
+}
+
+std::string Printable(const std::string& text, std::size_t maxLength)
+{
+    std::string shown;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (shown.size() >= maxLength)
+            return shown + "...";
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+std::vector<std::string> ReceivedItems(const std::vector<std::string>& playerLines)
+{
+    std::vector<std::string> items;
+    for (const std::string& line : playerLines) {
+        std::string item = ReceivedItem(line);
+        if (!item.empty())
+            items.push_back(item);
+    }
+    return items;
+}
+
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& got)
+{
+    for (std::size_t i = 0; i < expected.size() || i < got.size(); ++i) {
+        std::string want = i < expected.size() ? expected[i] : "nothing more";
+        std::string came = i < got.size() ? got[i] : "nothing more";
+        if (want != came)
+            return "item " + std::to_string(i + 1) + " should be " + want + ", was " + came;
+    }
+    return "";
+}
+
+std::vector<RepeatedLine> CollapseRepeats(const std::vector<std::string>& lines)
+{
+    std::vector<RepeatedLine> collapsed;
+    for (const std::string& line : lines) {
+        if (!collapsed.empty() && collapsed.back().line == line)
+            ++collapsed.back().count;
+        else
+            collapsed.push_back(RepeatedLine { line, 1 });
+    }
+    return collapsed;
 }

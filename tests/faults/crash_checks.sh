@@ -1,0 +1,71 @@
+#!/bin/sh
+# A crash ends what crashed within seconds, says so, and leaves no player
+# behind.
+#   crash_checks.sh WINE HOST_EXE FAULTY_PLUGIN_DLL CRASH_PROBE_EXE
+set -u
+wine=$1
+host=$2
+faulty=$3
+probe=$4
+bound=10
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL  $1"
+    sed 's/^/      | /' "$work/out" | tail -n 8
+    failures=$((failures + 1))
+}
+
+# bounded EXPECTED_STATUS COMMAND...: runs with the bound; 124 is a hang.
+bounded() {
+    timeout -k 2 "$bound" "$@" <"$work/in" >"$work/out" 2>&1
+}
+
+printf 'key 37\nexpect answer 1\n' >"$work/in"
+bounded "$wine" run "$host" "$faulty"
+status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    fail "host with a crashing plug-in: still running after $bound s"
+elif [ "$status" -ne 1 ]; then
+    fail "host with a crashing plug-in: exit status $status, expected 1"
+elif ! grep -qF 'line 1: the plug-in crashed in HandleKey (exception 0xC0000005)' "$work/out"; then
+    fail "host with a crashing plug-in: no report of the crash"
+elif ! grep -qF 'host: 1 events; 0 of 0 expectations met; 0 bad lines' "$work/out"; then
+    fail "host with a crashing plug-in: no summary"
+else
+    echo "ok    host with a crashing plug-in: exit 1, the crash named"
+fi
+
+: >"$work/in"
+bounded "$wine" run "$probe" --with-player
+status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    fail "a crashing test program: still running after $bound s"
+elif [ "$status" -eq 0 ]; then
+    fail "a crashing test program: exit status 0"
+elif ! grep -qF 'the player is running' "$work/out"; then
+    fail "a crashing test program: it never started its player"
+else
+    echo "ok    a crashing test program: exit status $status within $bound s"
+fi
+
+# Its player goes with it: soon, no window of the player's class is left.
+printf 'focus\n' >"$work/in"
+gone=no
+for try in 1 2 3 4 5 6 7 8 9 10; do
+    bounded "$wine" run "$host" "$faulty"
+    if grep -qF 'the player is not running' "$work/out"; then
+        gone=yes
+        break
+    fi
+    sleep 0.5
+done
+if [ "$gone" = yes ]; then
+    echo "ok    the crashed program's player ended with it"
+else
+    fail "the crashed program's player is still running"
+fi
+
+[ "$failures" -eq 0 ]

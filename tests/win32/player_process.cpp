@@ -1,0 +1,65 @@
+#include "player_process.h"
+#include "wait_for.h"
+
+#include <cstring>
+#include <stdexcept>
+
+PlayerProcess::PlayerProcess(const std::string& arguments)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string folder(self, std::strrchr(self, '\\') + 1);
+    std::string command = "\"" + folder + "player.exe\" " + arguments;
+    job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        throw std::runtime_error("cannot make a job for the player, error " + std::to_string(GetLastError()));
+    // Its own output would only mix with the test's: it goes nowhere.
+    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+    HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+        &startup, &process);
+    CloseHandle(nowhere);
+    if (!started)
+        throw std::runtime_error("cannot start " + command);
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        TerminateProcess(process.hProcess, 1);
+        throw std::runtime_error("cannot put the player in its job, error " + std::to_string(GetLastError()));
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+}
+
+PlayerProcess::~PlayerProcess()
+{
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count()));
+    CloseHandle(process.hProcess);
+    CloseHandle(job);
+}
+
+HWND PlayerProcess::WaitForWindow(const char* className)
+{
+    HWND found = nullptr;
+    auto made = [&] {
+        HWND window = FindWindowA(className, nullptr);
+        DWORD owner = 0;
+        if (window && GetWindowThreadProcessId(window, &owner) && owner == process.dwProcessId)
+            found = window;
+        return found != nullptr;
+    };
+    if (!WaitFor(made, waits::kProcessStarts))
+        throw std::runtime_error(std::string("the player never made its window of class ") + className);
+    return found;
+}
+
+bool PlayerProcess::WaitForExit()
+{
+    return WaitForSingleObject(process.hProcess, static_cast<DWORD>(waits::kProcessEnds.count())) == WAIT_OBJECT_0;
+}

@@ -1,0 +1,28 @@
+// A stand-in player in a process of its own, started from the folder of the
+// running program. It is in a job that ends it when this process lets go of
+// the job, however this process ends, so no player outlives a crashed test.
+#ifndef TESTS_WIN32_PLAYER_PROCESS_H
+#define TESTS_WIN32_PLAYER_PROCESS_H
+
+#include <windows.h>
+
+#include <string>
+
+class PlayerProcess {
+public:
+    explicit PlayerProcess(const std::string& arguments);
+    ~PlayerProcess();
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    // The player's window of this class, once it exists; throws when it
+    // never comes.
+    HWND WaitForWindow(const char* className);
+    bool WaitForExit();
+
+private:
+    HANDLE job = nullptr;
+    PROCESS_INFORMATION process = {};
+};
+
+#endif
