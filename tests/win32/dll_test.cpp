@@ -156,7 +156,9 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
     PlayerProcess player("--minimized --log \"" + logPath + "\"");
     HWND key = player.WaitForWindow(kKeyClass);
     player.WaitForWindow(kFocusClass);
-    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) != FALSE; }, waits::kStateChanges));
+    // Another process's ShowWindow is seen part by part: minimized first,
+    // visible a moment later.
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) && IsWindowVisible(key); }, waits::kStateChanges));
 
     struct Event {
         DWORD isFunction;
@@ -202,7 +204,9 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     PlayerProcess player("--hang --minimized");
     HWND key = player.WaitForWindow(kKeyClass);
     player.WaitForWindow(kFocusClass);
-    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) != FALSE; }, waits::kStateChanges));
+    // Another process's ShowWindow is seen part by part: minimized first,
+    // visible a moment later.
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(key) && IsWindowVisible(key); }, waits::kStateChanges));
     // The player really reads nothing: a sent message is never answered.
     DWORD_PTR reply = 0;
     ASSERT_EQ(0, SendMessageTimeoutA(key, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply));

@@ -1,0 +1,39 @@
+# Cross build for 32-bit Windows with clang and lld, the second toolchain:
+# the same sources and flags as mingw-w64's gcc, to show that nothing leans
+# on one compiler. The C++ library is still mingw-w64's (its posix-thread
+# build), which clang does not find by itself.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${MINGW_PREFIX})
+set(CMAKE_CXX_COMPILER_TARGET ${MINGW_PREFIX})
+set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
+set(CMAKE_OBJDUMP ${MINGW_PREFIX}-objdump CACHE FILEPATH "")
+
+file(GLOB MINGW_GCC_POSIX /usr/lib/gcc/${MINGW_PREFIX}/*-posix)
+if(NOT MINGW_GCC_POSIX)
+    message(FATAL_ERROR "The posix-thread mingw-w64 C++ library was not found. On Debian, as root:\n"
+        "  apt-get install -y g++-mingw-w64-i686")
+endif()
+list(GET MINGW_GCC_POSIX 0 MINGW_GCC_POSIX)
+set(CMAKE_CXX_FLAGS_INIT
+    "-isystem ${MINGW_GCC_POSIX}/include/c++ -isystem ${MINGW_GCC_POSIX}/include/c++/${MINGW_PREFIX} -isystem ${MINGW_GCC_POSIX}/include/c++/backward")
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -L${MINGW_GCC_POSIX}")
+endforeach()
+# Programs that link the C++ library statically need its thread library;
+# lld finds archives in any order. DLLs link no runtime at all.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -lpthread")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Each target names the libraries it links; the plug-in must import from
+# USER32 alone.
+set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
+set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
