@@ -3,7 +3,7 @@
 // and one summary line:
 //   bench: worst plugin/bare ratio R over N cases; dll SIZE bytes, IMPORTS imports
 #include "bench_cases.h"
-#include "win32/pe_imports.h"
+#include "win32/pe_tables.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // call and pass it on, so the tests see every window-system call it makes.
 #include "fixture.h"
 #include "wait_for.h"
-#include "win32/pe_imports.h"
+#include "win32/pe_tables.h"
 
 #include <set>
 #include <stdexcept>

@@ -1,6 +1,7 @@
 // What only the real binary can show: its calling convention, its life as a
 // module, and the plug-in driving a player in another process.
 #include "plugin_test.h"
+#include "pe_tables.h"
 #include "player_process.h"
 #include "stack_probe.h"
 #include "wait_for.h"
@@ -42,6 +43,44 @@ DWORD Slot(HWND window)
 }
 
 class RealBinary : public PluginTest { };
+
+std::string Joined(std::vector<std::string> words)
+{
+    std::sort(words.begin(), words.end());
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
+// The loaded DLL's own tables, as the host and the loader read them.
+TEST_F(RealBinary, ItsTablesAreWhatTheHostAndAnyWindowsNeed)
+{
+    HMODULE dll = GetModuleHandleA(kPluginFile);
+    std::vector<std::string> exports;
+    std::vector<std::string> dlls;
+    std::vector<std::string> imports;
+    ASSERT_EQ("", ForEachExportName(dll, [&](const char* name) { exports.push_back(name); }));
+    ASSERT_EQ("", ForEachImport(dll, [&](const ImportedFunction& imported) {
+        if (std::find(dlls.begin(), dlls.end(), imported.dll) == dlls.end())
+            dlls.push_back(imported.dll);
+        imports.push_back(imported.name);
+    }));
+    EXPECT_EQ("AreYouInFocus Configure EnumerateProgrammableFunction HandleKey WhatKeysDoYouWant", Joined(exports));
+    EXPECT_EQ("USER32.dll", Joined(dlls));
+    EXPECT_EQ("FindWindowA GetForegroundWindow GetWindow IsIconic IsWindowVisible MessageBoxA PostMessageA "
+              "SetForegroundWindow ShowWindowAsync",
+        Joined(imports));
+
+    std::string problem;
+    const IMAGE_NT_HEADERS32* nt = NtHeaders(dll, &problem);
+    ASSERT_NE(nullptr, nt) << problem;
+    EXPECT_EQ(4, nt->OptionalHeader.MajorOperatingSystemVersion);
+    EXPECT_EQ(0, nt->OptionalHeader.MinorOperatingSystemVersion);
+    EXPECT_EQ(4, nt->OptionalHeader.MajorSubsystemVersion);
+    EXPECT_EQ(0, nt->OptionalHeader.MinorSubsystemVersion);
+    EXPECT_NE(0, nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
+}
 
 TEST_F(RealBinary, EveryExportIsCdeclAndReadsOnlyItsSlots)
 {
@@ -121,14 +160,23 @@ void WithinBound(const char* what, std::function<void()> work)
     worker.join();
 }
 
-std::string TempLogPath()
-{
-    char folder[MAX_PATH];
-    char path[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    GetTempFileNameA(folder, "rbp", 0, path);
-    return path;
-}
+// A new file in the temporary folder, removed again however the test ends.
+class TempLog {
+public:
+    TempLog()
+    {
+        char folder[MAX_PATH];
+        char name[MAX_PATH];
+        GetTempPathA(sizeof folder, folder);
+        GetTempFileNameA(folder, "rbp", 0, name);
+        path = name;
+    }
+    ~TempLog() { DeleteFileA(path.c_str()); }
+    TempLog(const TempLog&) = delete;
+    TempLog& operator=(const TempLog&) = delete;
+
+    std::string path;
+};
 
 // The key lines of a player's log, as messages.
 std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::string>* otherLines)
@@ -152,7 +200,8 @@ std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::s
 
 TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 {
-    std::string logPath = TempLogPath();
+    TempLog log;
+    const std::string& logPath = log.path;
     PlayerProcess player("--minimized --log \"" + logPath + "\"");
     HWND key = player.WaitForWindow(kKeyClass);
     player.WaitForWindow(kFocusClass);
@@ -196,7 +245,6 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
         for (const std::string& line : otherLines)
             std::printf("player: %s\n", line.c_str());
     }
-    DeleteFileA(logPath.c_str());
 }
 
 TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
