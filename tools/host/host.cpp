@@ -197,6 +197,9 @@ std::string FocusReason(BOOL focused)
         return "the player's focus window is in front";
     if (front && GetWindow(front, GW_OWNER) == focus)
         return "a window owned by the player's focus window is in front";
+    if (front && front == FindWindowA(kKeyWindowClass, nullptr))
+        return std::string("the player's key window is in front, which is not its focus window")
+            + (focused ? ", and the focus latch is set" : ", and the focus latch is clear");
     std::string where = front ? "another window is in front" : "no window is in front";
     return where + (focused ? ", so the focus latch is set" : " and the focus latch is clear");
 }
@@ -274,7 +277,10 @@ public:
                 text.pop_back();
             if (number == 1 && text.compare(0, 3, kByteOrderMark) == 0)
                 text.erase(0, 3);
-            if (!Line(number, text))
+            bool goOn = Line(number, text);
+            // Each line's report as soon as it is known, also on a console.
+            std::fflush(stdout);
+            if (!goOn)
                 break;
         }
         return true;
@@ -529,10 +535,10 @@ int main(int argc, char** argv)
     Plugin plugin;
     if (!LoadPlugin(options.pluginPath, &plugin))
         return 1;
-    std::setvbuf(stdout, nullptr, _IOLBF, 4096);
     SetUnhandledExceptionFilter(ReportCrash);
     SetConsoleCtrlHandler(ReportInterruption, TRUE);
     DescribePlugin(plugin);
+    std::fflush(stdout);
 
     Host host(plugin, options, &player);
     if (!host.Run(script)) {
