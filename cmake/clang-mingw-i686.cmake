@@ -2,16 +2,12 @@
 # the same sources and flags as mingw-w64's gcc, to show that nothing leans
 # on one compiler. The C++ library is still mingw-w64's (its posix-thread
 # build), which clang does not find by itself.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-target.cmake)
 
-set(MINGW_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${MINGW_PREFIX})
 set(CMAKE_CXX_COMPILER_TARGET ${MINGW_PREFIX})
-set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
-set(CMAKE_OBJDUMP ${MINGW_PREFIX}-objdump CACHE FILEPATH "")
 
 file(GLOB MINGW_GCC_POSIX /usr/lib/gcc/${MINGW_PREFIX}/*-posix)
 if(NOT MINGW_GCC_POSIX)
@@ -27,13 +23,3 @@ endforeach()
 # Programs that link the C++ library statically need its thread library;
 # lld finds archives in any order. DLLs link no runtime at all.
 string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -lpthread")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Each target names the libraries it links; the plug-in must import from
-# USER32 alone.
-set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
-set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)

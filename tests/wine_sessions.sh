@@ -4,6 +4,7 @@
 # stop it, and is told who holds it.
 #   wine_sessions.sh WINE PLAYER_EXE
 set -u
+. "$(dirname "$0")/player.sh"
 wine=$1
 player_exe=$2
 work=$(mktemp -d)
@@ -12,14 +13,7 @@ trap '[ -z "$player" ] || kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 # A program of this run's, which no outsider's stop may end.
-"$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
-player=$!
-tries=0
-until grep -qs '^ready' "$work/player.log"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 200 ] || { echo "FAIL  the stand-in player did not start"; exit 1; }
-    sleep 0.1
-done
+start_player "$wine" "$player_exe" "$work/player.log"
 
 # An outsider: a new session whose parent is not this test, nor ctest.
 setsid -f sh -c '

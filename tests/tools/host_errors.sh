@@ -3,6 +3,7 @@
 # status, never a crash.
 #   host_errors.sh WINE HOST_EXE PLUGIN_DLL PLAYER_EXE
 set -u
+. "$(dirname "$0")/../player.sh"
 wine=$1
 host=$2
 plugin=$3
@@ -84,14 +85,7 @@ run "... key 037 is key 37" 0 "line 1: key 37 state 0: not taken (0)" "$plugin"
 
 # Against a running player: each run credits an event with what came after
 # its own mark, never with an earlier run's lines or the player's start-up.
-"$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
-player=$!
-tries=0
-until grep -qs '^ready' "$work/player.log"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 200 ] || { echo "FAIL  the stand-in player did not start"; exit 1; }
-    sleep 0.1
-done
+start_player "$wine" "$player_exe" "$work/player.log"
 printf 'key 44\nexpect received nothing\nkey 37\nexpect received +X -X\n' >"$work/in"
 run "a run against the player" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
     --player-log "$work/player.log" "$plugin"

@@ -3,6 +3,7 @@
 # reach it.
 #   selftest_refuses.sh WINE SELFTEST_EXE PLAYER_EXE
 set -u
+. "$(dirname "$0")/../player.sh"
 wine=$1
 selftest=$2
 player_exe=$3
@@ -10,14 +11,7 @@ work=$(mktemp -d)
 player=""
 trap '[ -z "$player" ] || kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
 
-"$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
-player=$!
-tries=0
-until grep -qs '^ready' "$work/player.log"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 200 ] || { echo "FAIL  the stand-in player did not start"; exit 1; }
-    sleep 0.1
-done
+start_player "$wine" "$player_exe" "$work/player.log"
 timeout 30 "$wine" run "$selftest" </dev/null >"$work/out" 2>&1
 status=$?
 if [ "$status" -ne 2 ]; then
