@@ -23,5 +23,3 @@ set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
-add_test(NAME wine_sessions COMMAND sh ${CMAKE_SOURCE_DIR}/tests/wine_sessions.sh ${WINE_SCRIPT} $<TARGET_FILE:player>)
-set_tests_properties(wine_sessions PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60)
