@@ -1,11 +1,5 @@
 #include "player_windows.h"
-
-namespace {
-
-const char kFocusWindowClass[] = "STUDIO";
-const char kKeyWindowClass[] = "BaseWindow_RootWnd";
-
-}
+#include "player_classes.h"
 
 HWND FindFocusWindow(void)
 {

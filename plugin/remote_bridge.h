@@ -16,4 +16,21 @@ BOOL WINAPIV HandleKey(BOOL isFunction, WORD code, WORD state);
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 }
 
+// Each export's type, for a caller that finds it by name (GetProcAddress).
+typedef decltype(&WhatKeysDoYouWant) WhatKeysDoYouWantFunction;
+typedef decltype(&EnumerateProgrammableFunction) EnumerateProgrammableFunctionFunction;
+typedef decltype(&Configure) ConfigureFunction;
+typedef decltype(&AreYouInFocus) AreYouInFocusFunction;
+typedef decltype(&HandleKey) HandleKeyFunction;
+
+// The exports by name, in the order declared above: X(name) for each.
+// remotebridge.def lists the same names for the linker; the DLL tests hold
+// the built export table to this list.
+#define REMOTEBRIDGE_FOR_EACH_EXPORT(X) \
+    X(WhatKeysDoYouWant)                \
+    X(EnumerateProgrammableFunction)    \
+    X(Configure)                        \
+    X(AreYouInFocus)                    \
+    X(HandleKey)
+
 #endif

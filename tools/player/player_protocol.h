@@ -4,8 +4,7 @@
 #define TOOLS_PLAYER_PLAYER_PROTOCOL_H
 
 // The classes the plug-in looks the player up by.
-const char kFocusWindowClass[] = "STUDIO";
-const char kKeyWindowClass[] = "BaseWindow_RootWnd";
+#include "../../plugin/player_classes.h"
 
 // A registered message posted to the key window, with a run's number as
 // lParam and a mark's number within the run as wParam; the player logs
