@@ -3,11 +3,8 @@
 #ifndef BENCH_BENCH_CASES_H
 #define BENCH_BENCH_CASES_H
 
-#include "window_system.h"
-#include "../tools/player/player_protocol.h"
-
-typedef BOOL(WINAPIV* HandleKeyFunction)(BOOL isFunction, WORD code, WORD state);
-typedef BOOL(WINAPIV* AreYouInFocusFunction)(void);
+#include "player_classes.h"
+#include "remote_bridge.h"
 
 struct PluginCalls {
     HandleKeyFunction HandleKey;

@@ -2,7 +2,7 @@
 // stand-in calls that each event must make.
 #include "bench_cases.h"
 
-#include <desktop.h>
+#include "desktop.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -18,17 +18,17 @@ const int kIterationsPerTidy = 64;
 
 void Tidy()
 {
-    standin::TakeMessages(keyWindow);
-    standin::TakeCalls();
+    desktop::TakeMessages(keyWindow);
+    desktop::TakeCalls();
 }
 
 void Arrange(const BenchCase& c)
 {
-    standin::Reset();
-    HWND focus = standin::MakeWindow(kFocusWindowClass, nullptr);
-    keyWindow = standin::MakeWindow(kKeyWindowClass, nullptr);
-    HWND other = standin::MakeWindow(kBenchOtherClass, nullptr);
-    standin::BringToFront(c.otherInFront ? other : keyWindow);
+    desktop::Reset();
+    HWND focus = desktop::MakeWindow(kFocusWindowClass, nullptr);
+    keyWindow = desktop::MakeWindow(kKeyWindowClass, nullptr);
+    HWND other = desktop::MakeWindow(kBenchOtherClass, nullptr);
+    desktop::BringToFront(c.otherInFront ? other : keyWindow);
     (void)focus;
 }
 
@@ -63,6 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: cannot load the plug-in: %s\n", dlerror());
         return 1;
     }
+    std::printf("bench: plug-in %s\n", PLUGIN_MODULE_PATH);
     plugin.HandleKey = reinterpret_cast<HandleKeyFunction>(dlsym(module, "HandleKey"));
     plugin.AreYouInFocus = reinterpret_cast<AreYouInFocusFunction>(dlsym(module, "AreYouInFocus"));
     if (!plugin.HandleKey || !plugin.AreYouInFocus) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kPluginFile[] = "remotebridge.dll";
+const char kPluginFile[] = PLUGIN_FILE_NAME;
 const int kRounds = 61;
 
 double Now()

@@ -1,11 +1,12 @@
 // An in-memory desktop: top-level windows in front-to-back order, each with a
-// class, an owner, a show state and a queue of posted messages.
+// class, an owner, a show state and a queue of posted messages. It is both
+// the stand-in USER32 (standin_user32.h) and the tests' desktop (desktop.h).
+#include "standin_user32.h"
 #include "desktop.h"
 
 #include <algorithm>
 #include <strings.h>
 
-namespace standin {
 namespace {
 
 struct Window {
@@ -24,7 +25,9 @@ uintptr_t lastHandle = 0;
 std::vector<Window> windows; // front first
 HWND foreground = nullptr;
 std::vector<AboutBox> aboutBoxes;
-int messageBoxResult = IDOK;
+// The answer for the next About box alone, once a test has given one.
+bool answerWaiting = false;
+int nextBoxAnswer = 0;
 std::vector<WindowCall> calls;
 
 std::vector<Window>::iterator Locate(HWND handle)
@@ -86,12 +89,14 @@ void ApplyShowCommand(Window* window, int command)
 
 }
 
+namespace desktop {
+
 void Reset()
 {
     windows.clear();
     foreground = nullptr;
     aboutBoxes.clear();
-    messageBoxResult = IDOK;
+    answerWaiting = false;
     calls.clear();
 }
 
@@ -124,28 +129,18 @@ HWND FrontWindow()
     return foreground;
 }
 
-void Show(HWND handle, int command)
+void ShowNow(HWND handle, int command)
 {
     if (Window* window = Find(handle))
         ApplyShowCommand(window, command);
 }
 
-bool IsShown(HWND handle)
+ShowState StateOf(HWND handle)
 {
     Window* window = Find(handle);
-    return window && window->shown;
-}
-
-bool IsMinimized(HWND handle)
-{
-    Window* window = Find(handle);
-    return window && window->minimized;
-}
-
-bool IsMaximized(HWND handle)
-{
-    Window* window = Find(handle);
-    return window && window->maximized;
+    if (!window)
+        return ShowState { false, false, false };
+    return ShowState { window->shown, window->minimized, window->maximized };
 }
 
 std::vector<PostedMessage> TakeMessages(HWND handle)
@@ -154,9 +149,10 @@ std::vector<PostedMessage> TakeMessages(HWND handle)
     return window ? Take(window->queue) : std::vector<PostedMessage>();
 }
 
-void SetMessageBoxResult(int result)
+void AnswerNextAboutBox(int result)
 {
-    messageBoxResult = result;
+    answerWaiting = true;
+    nextBoxAnswer = result;
 }
 
 std::vector<AboutBox> TakeAboutBoxes()
@@ -170,8 +166,6 @@ std::vector<WindowCall> TakeCalls()
 }
 
 }
-
-using namespace standin;
 
 extern "C" {
 
@@ -205,13 +199,15 @@ HWND WINAPI GetWindow(HWND handle, UINT command)
 BOOL WINAPI IsIconic(HWND handle)
 {
     Record(IsIconicCall(handle));
-    return IsMinimized(handle) ? TRUE : FALSE;
+    Window* window = Find(handle);
+    return window && window->minimized ? TRUE : FALSE;
 }
 
 BOOL WINAPI IsWindowVisible(HWND handle)
 {
     Record(IsWindowVisibleCall(handle));
-    return IsShown(handle) ? TRUE : FALSE;
+    Window* window = Find(handle);
+    return window && window->shown ? TRUE : FALSE;
 }
 
 BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -230,7 +226,7 @@ BOOL WINAPI SetForegroundWindow(HWND handle)
     Record(SetForegroundWindowCall(handle));
     if (!Find(handle))
         return FALSE;
-    BringToFront(handle);
+    desktop::BringToFront(handle);
     return TRUE;
 }
 
@@ -247,7 +243,9 @@ BOOL WINAPI ShowWindowAsync(HWND handle, int command)
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     Record(MessageBoxCall(owner, type));
-    aboutBoxes.push_back(AboutBox { owner, text ? text : "", caption ? caption : "", type });
-    return messageBoxResult;
+    bool answered = answerWaiting;
+    answerWaiting = false;
+    aboutBoxes.push_back(AboutBox { owner, text ? text : "", caption ? caption : "", type, answered });
+    return answered ? nextBoxAnswer : 0;
 }
 }

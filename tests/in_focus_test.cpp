@@ -44,8 +44,8 @@ protected:
     // Sets up one case's desktop and returns the window put in front.
     HWND Arrange(const FocusCase& c)
     {
-        focus = c.focusWindow ? Make(kFocusClass, "focus window") : nullptr;
-        HWND key = Make(kKeyClass, "key window");
+        focus = c.focusWindow ? Make(kFocusWindowClass, "focus window") : nullptr;
+        HWND key = Make(kKeyWindowClass, "key window");
         HWND other = Make(kOtherClass, "other window");
         HWND owned = focus ? Make(kOtherClass, "owned by focus", focus) : nullptr;
         HWND front = nullptr;
@@ -73,8 +73,8 @@ protected:
         }
         if (c.latch)
             FlipLatch();
-        fixture::BringToFront(front);
-        fixture::TakeCalls();
+        desktop::BringToFront(front);
+        desktop::TakeCalls();
         return front;
     }
 
@@ -92,13 +92,13 @@ TEST_P(FocusSteps, AnswerAndCalls)
 {
     const FocusCase& c = GetParam();
     HWND front = Arrange(c);
-    ASSERT_EQ(front, fixture::FrontWindow());
+    ASSERT_EQ(front, desktop::FrontWindow());
     EXPECT_EQ(c.focused, plugin.AreYouInFocus());
 
-    std::vector<WindowCall> expected { FindWindowCall(kFocusClass), GetForegroundWindowCall() };
+    std::vector<WindowCall> expected { FindWindowCall(kFocusWindowClass), GetForegroundWindowCall() };
     if (c.asksOwner)
         expected.push_back(GetWindowCall(front, GW_OWNER));
-    EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
+    EXPECT_TRUE(SameSequence(expected, desktop::TakeCalls()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FocusSteps, ::testing::ValuesIn(kFocusCases));
@@ -116,8 +116,8 @@ TEST_F(FocusTest, ReloadedModuleStartsWithTheLatchClear)
 {
     Arrange(FocusCase { "latch set", true, OtherInFront, true, 1, true });
     ASSERT_EQ(1, plugin.AreYouInFocus());
-    fixture::FreePlugin();
-    plugin = fixture::LoadPlugin();
+    Reload();
+    Arrange(FocusCase { "latch as loaded", true, OtherInFront, false, 0, true });
     EXPECT_EQ(0, plugin.AreYouInFocus());
     FlipLatch();
     EXPECT_EQ(1, plugin.AreYouInFocus());

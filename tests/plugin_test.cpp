@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <map>
 
-const char kFocusClass[] = "STUDIO";
-const char kKeyClass[] = "BaseWindow_RootWnd";
 const char kOtherClass[] = "OtherApplicationWindow";
 
 namespace {
@@ -80,30 +78,117 @@ std::string Describe(const PostedMessage& message)
         + Hex(static_cast<unsigned long long>(message.lParam));
 }
 
-std::string Describe(const WindowCall& call)
+std::string Arguments(const WindowCall& call)
 {
     switch (call.function) {
     case Api::FindWindowA:
-        return "FindWindowA(\"" + call.className + "\", " + (call.titleGiven ? "a title" : "NULL") + ")";
+        return "\"" + call.className + "\", " + (call.titleGiven ? "a title" : "NULL");
     case Api::GetForegroundWindow:
-        return "GetForegroundWindow()";
+        return "";
     case Api::GetWindow:
-        return "GetWindow(" + NameOf(call.window) + ", " + (call.command == GW_OWNER ? "GW_OWNER" : Hex(call.command))
-            + ")";
+        return NameOf(call.window) + ", " + (call.command == GW_OWNER ? "GW_OWNER" : Hex(call.command));
     case Api::IsIconic:
-        return "IsIconic(" + NameOf(call.window) + ")";
     case Api::IsWindowVisible:
-        return "IsWindowVisible(" + NameOf(call.window) + ")";
-    case Api::MessageBoxA:
-        return "MessageBoxA(" + NameOf(call.window) + ", type " + Hex(call.boxType) + ")";
-    case Api::PostMessageA:
-        return "PostMessageA(" + NameOf(call.window) + ", " + Describe(call.posted) + ")";
     case Api::SetForegroundWindow:
-        return "SetForegroundWindow(" + NameOf(call.window) + ")";
+        return NameOf(call.window);
+    case Api::MessageBoxA:
+        return NameOf(call.window) + ", type " + Hex(call.boxType);
+    case Api::PostMessageA:
+        return NameOf(call.window) + ", " + Describe(call.posted);
     case Api::ShowWindowAsync:
-        return "ShowWindowAsync(" + NameOf(call.window) + ", " + ShowCommandName(call.command) + ")";
+        return NameOf(call.window) + ", " + ShowCommandName(call.command);
     }
-    return "an unknown call";
+    return "?";
+}
+
+std::string Describe(const WindowCall& call)
+{
+    return std::string(ApiName(call.function)) + "(" + Arguments(call) + ")";
+}
+
+namespace {
+
+// Marks as matched the longest common subsequence of the ordered rows.
+void MatchInOrder(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got,
+    std::vector<bool>& expectedMatched, std::vector<bool>& gotMatched)
+{
+    std::vector<size_t> e, g;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (!expected[i].anyOrder)
+            e.push_back(i);
+    }
+    for (size_t j = 0; j < got.size(); ++j) {
+        if (!got[j].anyOrder)
+            g.push_back(j);
+    }
+    // common[i][j]: the longest common subsequence of e[i..] and g[j..].
+    std::vector<std::vector<size_t>> common(e.size() + 1, std::vector<size_t>(g.size() + 1, 0));
+    for (size_t i = e.size(); i-- > 0;) {
+        for (size_t j = g.size(); j-- > 0;) {
+            common[i][j] = expected[e[i]].text == got[g[j]].text ? common[i + 1][j + 1] + 1
+                                                                  : std::max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    for (size_t i = 0, j = 0; i < e.size() && j < g.size();) {
+        if (expected[e[i]].text == got[g[j]].text) {
+            expectedMatched[e[i++]] = true;
+            gotMatched[g[j++]] = true;
+        } else if (common[i + 1][j] >= common[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+}
+
+// Matches each any-order row of expected with an equal one of got.
+void MatchAnyOrder(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got,
+    std::vector<bool>& expectedMatched, std::vector<bool>& gotMatched)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (!expected[i].anyOrder)
+            continue;
+        for (size_t j = 0; j < got.size(); ++j) {
+            if (!gotMatched[j] && got[j].anyOrder && got[j].text == expected[i].text) {
+                expectedMatched[i] = gotMatched[j] = true;
+                break;
+            }
+        }
+    }
+}
+
+void PrintRows(::testing::AssertionResult& result, const char* title, const std::vector<SequenceRow>& rows,
+    const std::vector<bool>& matched, const char* unmatched)
+{
+    result << "  " << title << " (" << rows.size() << (rows.size() == 1 ? " row" : " rows") << "):\n";
+    if (rows.empty())
+        result << "          (nothing)\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%4u ", static_cast<unsigned>(i));
+        result << (matched[i] ? "    " : "  ! ") << number << (rows[i].anyOrder ? "~ " : "  ") << rows[i].text
+               << (matched[i] ? "" : std::string("   <- ") + unmatched) << "\n";
+    }
+}
+
+}
+
+::testing::AssertionResult SameRows(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got)
+{
+    std::vector<bool> expectedMatched(expected.size(), false);
+    std::vector<bool> gotMatched(got.size(), false);
+    MatchInOrder(expected, got, expectedMatched, gotMatched);
+    MatchAnyOrder(expected, got, expectedMatched, gotMatched);
+    auto all = [](const std::vector<bool>& matched) {
+        return std::find(matched.begin(), matched.end(), false) == matched.end();
+    };
+    if (all(expectedMatched) && all(gotMatched))
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    result << "the sequences differ (rows marked ~ may come in any order, the others in the order shown):\n";
+    PrintRows(result, "expected", expected, expectedMatched, "missing");
+    PrintRows(result, "got", got, gotMatched, "spurious");
+    return result;
 }
 
 PostedMessage KeyDown(WPARAM key)
@@ -123,34 +208,40 @@ std::vector<PostedMessage> Stroke(WPARAM key)
 
 void PluginTest::SetUp()
 {
-    plugin = fixture::LoadPlugin();
+    windowNames.clear();
+    plugin = LoadPlugin();
 }
 
 void PluginTest::TearDown()
 {
-    while (!windows.empty())
-        Remove(windows.back());
-    fixture::FreePlugin();
+    FreePlugin();
+    // Nothing of this test's is left on the desktop.
+    desktop::Reset();
 }
 
 HWND PluginTest::Make(const char* className, const char* name, HWND owner)
 {
-    HWND window = fixture::MakeWindow(className, owner);
-    windows.push_back(window);
+    HWND window = desktop::MakeWindow(className, owner);
     windowNames[window] = name;
     return window;
 }
 
 void PluginTest::Remove(HWND window)
 {
-    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
-    fixture::RemoveWindow(window);
+    desktop::RemoveWindow(window);
 }
 
 void PluginTest::FlipLatch()
 {
-    HWND latchKey = Make(kKeyClass, "latch key window");
+    HWND latchKey = Make(kKeyWindowClass, "latch key window");
     ASSERT_EQ(1, Key(41, 1));
     Remove(latchKey);
-    fixture::TakeCalls();
+    desktop::TakeCalls();
+}
+
+void PluginTest::Reload()
+{
+    FreePlugin();
+    windowNames.clear();
+    plugin = LoadPlugin();
 }

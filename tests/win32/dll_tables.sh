@@ -1,15 +1,13 @@
 #!/bin/sh
-# Reads the built DLL's headers and tables and fails on the first difference
-# from what the host and any 32-bit Windows need of it.
+# Reads what the loaded DLL cannot show of itself, from the file: its
+# resources, its symbol table and its size. The export and import tables and
+# the Windows version in its header are checked on the loaded module, by
+# dll_tests (dll_test.cpp), against the lists the plug-in's code is built from.
 #   dll_tables.sh OBJDUMP DLL
 set -u
 objdump=$1
 dll=$2
 max_size=8192
-
-expected_exports="AreYouInFocus Configure EnumerateProgrammableFunction HandleKey WhatKeysDoYouWant"
-expected_dlls="USER32.dll"
-expected_imports="FindWindowA GetForegroundWindow GetWindow IsIconic IsWindowVisible MessageBoxA PostMessageA SetForegroundWindow ShowWindowAsync"
 
 headers=$("$objdump" -p "$dll") || { echo "dll_tables: cannot read $dll" >&2; exit 1; }
 failures=0
@@ -27,24 +25,11 @@ words() {
     sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-header() {
-    printf '%s\n' "$headers" | awk -v key="$1" '$1 == key { print $2; exit }'
-}
-
-exports=$(printf '%s\n' "$headers" | awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
-    on && /^\t\[/ { print $NF; next } on { on = 0 }' | words)
-dlls=$(printf '%s\n' "$headers" | awk '/DLL Name:/ { print $3 }' | words)
-imports=$(printf '%s\n' "$headers" | awk '/DLL Name:/ { on = 1; next }
-    on && /vma:/ { next } on && NF == 3 { print $3; next } on && NF == 0 { on = 0 }' | words)
 # The resource tree's top-level entries, the least indented, are its types.
 resources=$(printf '%s\n' "$headers" | awk '/^[0-9a-f]+   Entry: ID:/ { sub(",", "", $4); print $4 }' | words)
 size=$(wc -c <"$dll" | tr -d ' ')
 
-check "exports" "$expected_exports" "$exports"
-check "imported DLLs" "$expected_dlls" "$dlls"
-check "imported functions" "$expected_imports" "$imports"
-check "OS version" "4.0" "$(header MajorOSystemVersion).$(header MinorOSystemVersion)"
-check "subsystem version" "4.0" "$(header MajorSubsystemVersion).$(header MinorSubsystemVersion)"
+echo "dll_tables: $dll"
 check "resource types" "0x000010" "$resources" # RT_VERSION alone
 check "symbols" "no symbols" "$("$objdump" -t "$dll" | awk '/no symbols/ { print "no symbols"; exit }')"
 if [ "$size" -le "$max_size" ]; then

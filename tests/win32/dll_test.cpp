@@ -17,8 +17,6 @@
 
 namespace {
 
-const char kPluginFile[] = "remotebridge.dll";
-
 // Passes when the callee left its argument slots for the caller to remove.
 ::testing::AssertionResult CdeclCall(const void* function, std::vector<DWORD> slots, DWORD* result)
 {
@@ -55,7 +53,7 @@ std::string Joined(std::vector<std::string> words)
 // The loaded DLL's own tables, as the host and the loader read them.
 TEST_F(RealBinary, ItsTablesAreWhatTheHostAndAnyWindowsNeed)
 {
-    HMODULE dll = GetModuleHandleA(kPluginFile);
+    HMODULE dll = GetModuleHandleA(PLUGIN_FILE_NAME);
     std::vector<std::string> exports;
     std::vector<std::string> dlls;
     std::vector<std::string> imports;
@@ -65,11 +63,12 @@ TEST_F(RealBinary, ItsTablesAreWhatTheHostAndAnyWindowsNeed)
             dlls.push_back(imported.dll);
         imports.push_back(imported.name);
     }));
-    EXPECT_EQ("AreYouInFocus Configure EnumerateProgrammableFunction HandleKey WhatKeysDoYouWant", Joined(exports));
+    std::vector<std::string> allowedImports;
+    for (const ApiFunction& allowed : kPluginApi)
+        allowedImports.push_back(allowed.name);
+    EXPECT_EQ(Joined({ std::begin(kExportNames), std::end(kExportNames) }), Joined(exports));
     EXPECT_EQ("USER32.dll", Joined(dlls));
-    EXPECT_EQ("FindWindowA GetForegroundWindow GetWindow IsIconic IsWindowVisible MessageBoxA PostMessageA "
-              "SetForegroundWindow ShowWindowAsync",
-        Joined(imports));
+    EXPECT_EQ(Joined(allowedImports), Joined(imports));
 
     std::string problem;
     const IMAGE_NT_HEADERS32* nt = NtHeaders(dll, &problem);
@@ -84,7 +83,7 @@ TEST_F(RealBinary, ItsTablesAreWhatTheHostAndAnyWindowsNeed)
 TEST_F(RealBinary, EveryExportIsCdeclAndReadsOnlyItsSlots)
 {
     HWND owner = Make(kOtherClass, "host window");
-    HWND key = Make(kKeyClass, "key window");
+    HWND key = Make(kKeyWindowClass, "key window");
     DWORD result = 0;
 
     EXPECT_TRUE(CdeclCall(Address(plugin.WhatKeysDoYouWant), {}, &result));
@@ -100,15 +99,15 @@ TEST_F(RealBinary, EveryExportIsCdeclAndReadsOnlyItsSlots)
 
     EXPECT_TRUE(CdeclCall(Address(plugin.HandleKey), { 0, 0xBEEF0025, 0xCAFE0001 }, &result));
     EXPECT_EQ(1u, result);
-    EXPECT_TRUE(SameSequence(Stroke('X'), fixture::TakeMessages(key)));
+    EXPECT_TRUE(SameSequence(Stroke('X'), desktop::TakeMessages(key)));
     EXPECT_TRUE(CdeclCall(Address(plugin.HandleKey), { 0x80000000, 0xFFFF0000, 0x00020001 }, &result));
     EXPECT_EQ(1u, result);
-    EXPECT_EQ(key, fixture::FrontWindow());
+    EXPECT_EQ(key, desktop::FrontWindow());
 
-    fixture::AnswerAboutBox(IDOK);
+    desktop::AnswerNextAboutBox(IDOK);
     EXPECT_TRUE(CdeclCall(Address(plugin.Configure), { Slot(owner) }, &result));
     EXPECT_EQ(static_cast<DWORD>(IDOK), result);
-    std::vector<AboutBox> boxes = fixture::TakeAboutBoxes();
+    std::vector<AboutBox> boxes = desktop::TakeAboutBoxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(owner, boxes[0].owner);
 }
@@ -124,20 +123,22 @@ TEST_F(RealBinary, TheConventionCheckCatchesStdcall)
 
 TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
 {
-    HWND focus = Make(kFocusClass, "focus window");
-    HWND other = Make(kOtherClass, "other window");
-    fixture::BringToFront(other);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_NE(nullptr, GetModuleHandleA(kPluginFile));
+        // Each load starts on a fresh desktop: the windows are made anew.
+        HWND focus = Make(kFocusWindowClass, "focus window");
+        HWND other = Make(kOtherClass, "other window");
+        desktop::BringToFront(other);
+        ASSERT_NE(nullptr, GetModuleHandleA(PLUGIN_FILE_NAME));
         EXPECT_EQ(0, plugin.AreYouInFocus());
         FlipLatch();
         EXPECT_EQ(1, plugin.AreYouInFocus());
-        fixture::FreePlugin();
-        EXPECT_EQ(nullptr, GetModuleHandleA(kPluginFile));
-        plugin = fixture::LoadPlugin();
+        FreePlugin();
+        EXPECT_EQ(nullptr, GetModuleHandleA(PLUGIN_FILE_NAME));
+        // Unloading takes nothing of the desktop's with it.
+        EXPECT_EQ(focus, FindWindowA(kFocusWindowClass, nullptr));
+        plugin = LoadPlugin();
     }
-    EXPECT_EQ(focus, FindWindowA(kFocusClass, nullptr));
 }
 
 // Runs work on a thread of its own. A call into the plug-in that does not
@@ -202,8 +203,8 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
     TempLog log;
     const std::string& logPath = log.path;
     PlayerProcess player("--minimized --log \"" + logPath + "\"");
-    HWND key = player.WaitForWindow(kKeyClass);
-    player.WaitForWindow(kFocusClass);
+    HWND key = player.WaitForWindow(kKeyWindowClass);
+    player.WaitForWindow(kFocusWindowClass);
     // Another process's ShowWindow is seen part by part: minimized first,
     // visible a moment later.
     ASSERT_TRUE(WaitFor([&] { return IsIconic(key) && IsWindowVisible(key); }, waits::kStateChanges));
@@ -227,8 +228,8 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
     for (const Event& event : events)
         EXPECT_EQ(1, plugin.HandleKey(event.isFunction, event.code, event.state));
     // The player comes to the front, restored, when its own thread gets to it.
-    EXPECT_TRUE(WaitFor([&] { return fixture::FrontWindow() == key; }, waits::kComesToFront))
-        << "in front: " << fixture::FrontWindow() << ", the key window: " << key;
+    EXPECT_TRUE(WaitFor([&] { return desktop::FrontWindow() == key; }, waits::kComesToFront))
+        << "in front: " << desktop::FrontWindow() << ", the key window: " << key;
     EXPECT_TRUE(WaitFor([&] { return !IsIconic(key); }, waits::kStateChanges)) << "the player is still minimized";
     // Queued behind every key, so the player reads them all before it closes.
     PostMessageA(key, WM_CLOSE, 0, 0);
@@ -249,8 +250,8 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
 {
     PlayerProcess player("--hang --minimized");
-    HWND key = player.WaitForWindow(kKeyClass);
-    player.WaitForWindow(kFocusClass);
+    HWND key = player.WaitForWindow(kKeyWindowClass);
+    player.WaitForWindow(kFocusWindowClass);
     // Another process's ShowWindow is seen part by part: minimized first,
     // visible a moment later.
     ASSERT_TRUE(WaitFor([&] { return IsIconic(key) && IsWindowVisible(key); }, waits::kStateChanges));
@@ -258,8 +259,8 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     DWORD_PTR reply = 0;
     ASSERT_EQ(0, SendMessageTimeoutA(key, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply));
     HWND other = Make(kOtherClass, "other window");
-    fixture::BringToFront(other);
-    fixture::TakeCalls();
+    desktop::BringToFront(other);
+    desktop::TakeCalls();
 
     const int kKeyEvents = 20000;
     const int kFunctionEvents = 100;
@@ -271,7 +272,7 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kKeyEvents; ++i) {
             keysTaken += plugin.HandleKey(0, 37, 1);
-            fixture::TakeCalls();
+            desktop::TakeCalls();
         }
         keySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
@@ -279,7 +280,7 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFunctionEvents; ++i) {
             functionsTaken += plugin.HandleKey(1, 0, 1);
-            fixture::TakeCalls();
+            desktop::TakeCalls();
         }
         functionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });

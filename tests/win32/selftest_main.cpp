@@ -1,10 +1,10 @@
 // selftest: the plug-in's test suite and the real-binary checks, run against
-// the remotebridge.dll beside this program, on the user's own Windows.
+// the plug-in's DLL beside this program, on the user's own Windows.
 //
 // It refuses to start while a player window is open, since the test keys
 // would reach it, and it leaves no window, process or file behind. Its last
 // line is "N passed, N failed"; it exits 0 only when every test passed.
-#include "../tools/player/player_protocol.h"
+#include "player_classes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -32,7 +32,10 @@ bool PluginBesideUs()
     if (length == 0 || length >= sizeof path)
         return false;
     char* slash = std::strrchr(path, '\\');
-    std::strcpy(slash ? slash + 1 : path, "remotebridge.dll");
+    char* name = slash ? slash + 1 : path;
+    if (static_cast<size_t>(path + sizeof path - name) <= sizeof PLUGIN_FILE_NAME)
+        return false;
+    std::strcpy(name, PLUGIN_FILE_NAME);
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -47,7 +50,7 @@ int main(int argc, char** argv)
         return kRefused;
     }
     if (!PluginBesideUs()) {
-        std::printf("selftest: there is no remotebridge.dll beside selftest.exe; run it in the unpacked folder\n");
+        std::printf("selftest: there is no " PLUGIN_FILE_NAME " beside selftest.exe; run it in the unpacked folder\n");
         return kRefused;
     }
     ::testing::InitGoogleTest(&argc, argv);

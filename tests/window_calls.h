@@ -2,31 +2,65 @@
 // the stand-in keeps these records itself, and on Windows the recorders put
 // in the DLL's import table keep them. Expected tables are written with the
 // same builders.
-#ifndef STANDIN_WINDOW_RECORDS_H
-#define STANDIN_WINDOW_RECORDS_H
+#ifndef TESTS_WINDOW_CALLS_H
+#define TESTS_WINDOW_CALLS_H
 
 #include "window_system.h"
 
 #include <string>
+
+// The USER32 functions the plug-in may call, and nothing else: the one list
+// of them. Every check of the DLL's imports, the recorders of the Win32
+// desktop and the names in a failure's report come from it. X(name, kind):
+// a Lookup only asks, so its order is nothing a user could see; an Effect
+// posts, shows or brings to the front, and its order is what the user sees.
+#define PLUGIN_FOR_EACH_USER32_CALL(X) \
+    X(FindWindowA, Lookup)             \
+    X(GetForegroundWindow, Lookup)     \
+    X(GetWindow, Lookup)               \
+    X(IsIconic, Lookup)                \
+    X(IsWindowVisible, Lookup)         \
+    X(MessageBoxA, Effect)             \
+    X(PostMessageA, Effect)            \
+    X(SetForegroundWindow, Effect)     \
+    X(ShowWindowAsync, Effect)
+
+enum class Api {
+#define PLUGIN_API_ENUM(name, kind) name,
+    PLUGIN_FOR_EACH_USER32_CALL(PLUGIN_API_ENUM)
+#undef PLUGIN_API_ENUM
+};
+
+enum class CallKind { Lookup, Effect };
+
+struct ApiFunction {
+    Api function;
+    const char* name; // as USER32.dll exports it
+    CallKind kind;
+};
+
+const ApiFunction kPluginApi[] = {
+#define PLUGIN_API_ROW(name, kind) { Api::name, #name, CallKind::kind },
+    PLUGIN_FOR_EACH_USER32_CALL(PLUGIN_API_ROW)
+#undef PLUGIN_API_ROW
+};
+
+// The USER32 name of the function.
+inline const char* ApiName(Api function)
+{
+    return kPluginApi[static_cast<int>(function)].name;
+}
+
+inline bool IsLookup(Api function)
+{
+    return kPluginApi[static_cast<int>(function)].kind == CallKind::Lookup;
+}
 
 // A key message as a window's queue holds it.
 struct PostedMessage {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-};
-
-// The functions the plug-in may call, by their platform names.
-enum class Api {
-    FindWindowA,
-    GetForegroundWindow,
-    GetWindow,
-    IsIconic,
-    IsWindowVisible,
-    MessageBoxA,
-    PostMessageA,
-    SetForegroundWindow,
-    ShowWindowAsync,
 };
 
 // One call and the arguments that matter; a field a function does not take
@@ -41,12 +75,15 @@ struct WindowCall {
     UINT boxType = 0;        // MessageBoxA
 };
 
-// The About box as the user is shown it.
+// The About box as the user is shown it. A box shown while no answer was
+// waiting for it (desktop::AnswerNextAboutBox) is never put on the screen:
+// it ends at once with 0, and answered is false.
 struct AboutBox {
     HWND owner;
     std::string text;
     std::string caption;
     UINT type;
+    bool answered;
 };
 
 inline WindowCall CallOn(Api function, HWND window = nullptr)

@@ -1,5 +1,5 @@
 // The exports with fixed answers: the mask, the programmable functions and
-// the About box.
+// the About box; and the desktop each loaded plug-in starts on.
 #include "plugin_test.h"
 #include "remotebridge_version.h"
 
@@ -19,16 +19,16 @@ namespace {
 TEST_F(PluginTest, WantedKeysMaskNeverChanges)
 {
     EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
-    HWND key = Make(kKeyClass, "key window");
+    HWND key = Make(kKeyWindowClass, "key window");
     plugin.HandleKey(0, 41, 1);
     plugin.HandleKey(1, 0, 1);
     plugin.AreYouInFocus();
     plugin.EnumerateProgrammableFunction(0);
-    fixture::TakeCalls();
+    desktop::TakeCalls();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
-    EXPECT_TRUE(fixture::TakeCalls().empty());
-    fixture::TakeMessages(key);
+    EXPECT_TRUE(desktop::TakeCalls().empty());
+    desktop::TakeMessages(key);
 }
 
 TEST_F(PluginTest, ProgrammableFunctions)
@@ -59,7 +59,7 @@ TEST_F(PluginTest, ProgrammableFunctions)
         EXPECT_STREQ(c.name, name);
         EXPECT_EQ(first, name) << "the name lives in the module, one copy";
     }
-    EXPECT_TRUE(fixture::TakeCalls().empty());
+    EXPECT_TRUE(desktop::TakeCalls().empty());
 }
 
 TEST_F(PluginTest, ConfigureShowsTheAboutBox)
@@ -77,16 +77,49 @@ TEST_F(PluginTest, ConfigureShowsTheAboutBox)
     };
     for (const ConfigureCase& c : cases) {
         SCOPED_TRACE(std::string(c.owner ? "host window" : "no owner") + ", answer " + std::to_string(c.answer));
-        fixture::AnswerAboutBox(c.answer);
+        desktop::AnswerNextAboutBox(c.answer);
         EXPECT_EQ(c.answer, plugin.Configure(c.owner));
-        EXPECT_TRUE(SameSequence({ MessageBoxCall(c.owner, MB_OK) }, fixture::TakeCalls()));
-        std::vector<AboutBox> boxes = fixture::TakeAboutBoxes();
+        EXPECT_TRUE(SameSequence({ MessageBoxCall(c.owner, MB_OK) }, desktop::TakeCalls()));
+        std::vector<AboutBox> boxes = desktop::TakeAboutBoxes();
         ASSERT_EQ(1u, boxes.size());
+        EXPECT_TRUE(boxes[0].answered);
         EXPECT_EQ(c.owner, boxes[0].owner);
         EXPECT_TRUE(NamesThePluginAndItsVersion(boxes[0].text));
         EXPECT_EQ("About", boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].type);
     }
+}
+
+// An answer closes one box: the next box, with none waiting, is not shown
+// and ends at once with 0, on either desktop.
+TEST_F(PluginTest, EachAnswerClosesOneAboutBox)
+{
+    desktop::AnswerNextAboutBox(IDOK);
+    EXPECT_EQ(IDOK, plugin.Configure(nullptr));
+    EXPECT_EQ(0, plugin.Configure(nullptr));
+    EXPECT_TRUE(SameSequence({ MessageBoxCall(nullptr, MB_OK), MessageBoxCall(nullptr, MB_OK) }, desktop::TakeCalls()));
+    std::vector<AboutBox> boxes = desktop::TakeAboutBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_TRUE(boxes[0].answered);
+    EXPECT_FALSE(boxes[1].answered);
+    EXPECT_TRUE(NamesThePluginAndItsVersion(boxes[1].text));
+}
+
+// What one test leaves on the desktop, the next load of the plug-in does not
+// find: no window, no queued message, no call, no answer for a box.
+TEST_F(PluginTest, LoadingStartsOnAFreshDesktop)
+{
+    HWND key = Make(kKeyWindowClass, "key window");
+    ASSERT_EQ(1, Key(37, 1));
+    desktop::AnswerNextAboutBox(IDOK);
+    Reload();
+    EXPECT_TRUE(desktop::TakeCalls().empty());
+    EXPECT_TRUE(desktop::TakeMessages(key).empty());
+    EXPECT_EQ(0, Key(37, 1)) << "the key window outlived the load";
+    EXPECT_EQ(0, plugin.Configure(nullptr)) << "the answer outlived the load";
+    std::vector<AboutBox> boxes = desktop::TakeAboutBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_FALSE(boxes[0].answered);
 }
 
 }

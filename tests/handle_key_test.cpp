@@ -99,7 +99,7 @@ KeyRow NotTaken(WORD code, WORD state)
 // One key lookup, then one post per expected message.
 std::vector<WindowCall> ExpectedCalls(HWND keyWindow, const std::vector<PostedMessage>& messages)
 {
-    std::vector<WindowCall> calls { FindWindowCall(kKeyClass) };
+    std::vector<WindowCall> calls { FindWindowCall(kKeyWindowClass) };
     for (const PostedMessage& message : messages)
         calls.push_back(PostCall(keyWindow, message));
     return calls;
@@ -110,10 +110,10 @@ protected:
     void SetUp() override
     {
         PluginTest::SetUp();
-        focus = Make(kFocusClass, "focus window");
-        key = Make(kKeyClass, "key window");
+        focus = Make(kFocusWindowClass, "focus window");
+        key = Make(kKeyWindowClass, "key window");
         other = Make(kOtherClass, "other window");
-        fixture::BringToFront(other);
+        desktop::BringToFront(other);
     }
 
     // Sends one event and checks its result, its calls and its messages.
@@ -121,8 +121,8 @@ protected:
     {
         SCOPED_TRACE("code " + std::to_string(codeSlot) + ", state " + std::to_string(stateSlot));
         EXPECT_EQ(expected.taken, Key(codeSlot, stateSlot));
-        EXPECT_TRUE(SameSequence(ExpectedCalls(key, expected.messages), fixture::TakeCalls()));
-        EXPECT_TRUE(SameSequence(expected.messages, fixture::TakeMessages(key)));
+        EXPECT_TRUE(SameSequence(ExpectedCalls(key, expected.messages), desktop::TakeCalls()));
+        EXPECT_TRUE(SameSequence(expected.messages, desktop::TakeMessages(key)));
     }
 
     // Whether the focus latch is set, seen through the focus test while a
@@ -130,7 +130,7 @@ protected:
     BOOL LatchSet()
     {
         BOOL set = plugin.AreYouInFocus();
-        fixture::TakeCalls();
+        desktop::TakeCalls();
         return set;
     }
 
@@ -164,14 +164,14 @@ TEST_F(KeyTranslation, SweepOfEveryCodeNotInTheRows)
             if (RowFor(static_cast<WORD>(code), state))
                 continue;
             BOOL taken = Key(code, state);
-            std::vector<WindowCall> calls = fixture::TakeCalls();
-            ::testing::AssertionResult same = SameSequence({ FindWindowCall(kKeyClass) }, calls);
+            std::vector<WindowCall> calls = desktop::TakeCalls();
+            ::testing::AssertionResult same = SameSequence({ FindWindowCall(kKeyWindowClass) }, calls);
             ASSERT_TRUE(taken == 0 && same)
                 << "code " << code << ", state " << state << ": taken " << taken << ", expected 0\n" << same.message();
             ++events;
         }
     }
-    EXPECT_TRUE(fixture::TakeMessages(key).empty());
+    EXPECT_TRUE(desktop::TakeMessages(key).empty());
     EXPECT_EQ(5ul * 65536 - sizeof kKeyRows / sizeof kKeyRows[0], events);
     EXPECT_EQ(0, LatchSet());
 }
@@ -200,7 +200,7 @@ TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)
     }
 
     EXPECT_EQ(1, Key(0x00010029, 0xFFFF0001)); // 41 at state 1
-    fixture::TakeCalls();
+    desktop::TakeCalls();
     EXPECT_EQ(1, LatchSet());
 }
 
@@ -236,17 +236,17 @@ TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
     for (const FunctionCase& event : cases) {
         SCOPED_TRACE("isFunction " + std::to_string(event.isFunction) + ", index " + std::to_string(event.index)
             + ", state " + std::to_string(event.state));
-        fixture::BringToFront(other);
+        desktop::BringToFront(other);
         EXPECT_EQ(event.taken, plugin.HandleKey(event.isFunction, event.index, event.state));
-        std::vector<WindowCall> expected { FindWindowCall(kKeyClass) };
+        std::vector<WindowCall> expected { FindWindowCall(kKeyWindowClass) };
         if (event.taken) {
             // A hidden window, never minimized: only asked whether it is.
             expected.push_back(IsIconicCall(key));
             expected.push_back(SetForegroundWindowCall(key));
         }
-        EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
-        EXPECT_EQ(event.taken ? key : other, fixture::FrontWindow());
-        EXPECT_TRUE(fixture::TakeMessages(key).empty());
+        EXPECT_TRUE(SameSequence(expected, desktop::TakeCalls()));
+        EXPECT_EQ(event.taken ? key : other, desktop::FrontWindow());
+        EXPECT_TRUE(desktop::TakeMessages(key).empty());
     }
     EXPECT_EQ(0, LatchSet());
 }
@@ -257,7 +257,7 @@ struct PlacementCase {
     const char* situation;
     std::vector<int> arrange; // ShowWindow commands that put the key window so
     std::vector<Api> calls;   // after FindWindowA, each on the key window
-    fixture::ShowState after;
+    desktop::ShowState after;
 };
 
 const PlacementCase kPlacementCases[] = {
@@ -291,7 +291,7 @@ WindowCall CallOnKeyWindow(Api function, HWND key)
     }
 }
 
-std::string Describe(const fixture::ShowState& state)
+std::string Describe(const desktop::ShowState& state)
 {
     return std::string(state.visible ? "visible" : "hidden") + (state.minimized ? ", minimized" : "")
         + (state.maximized ? ", maximized" : "");
@@ -302,23 +302,23 @@ TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
     for (const PlacementCase& c : kPlacementCases) {
         SCOPED_TRACE(c.situation);
         Remove(key);
-        key = Make(kKeyClass, "key window");
+        key = Make(kKeyWindowClass, "key window");
         for (int command : c.arrange)
-            fixture::ShowNow(key, command);
-        fixture::BringToFront(other);
-        fixture::TakeCalls();
+            desktop::ShowNow(key, command);
+        desktop::BringToFront(other);
+        desktop::TakeCalls();
 
         EXPECT_EQ(1, Function(0, 1));
-        std::vector<WindowCall> expected { FindWindowCall(kKeyClass) };
+        std::vector<WindowCall> expected { FindWindowCall(kKeyWindowClass) };
         for (Api function : c.calls)
             expected.push_back(CallOnKeyWindow(function, key));
-        EXPECT_TRUE(SameSequence(expected, fixture::TakeCalls()));
+        EXPECT_TRUE(SameSequence(expected, desktop::TakeCalls()));
 
         std::string want = Describe(c.after);
-        EXPECT_TRUE(WaitFor([&] { return Describe(fixture::StateOf(key)) == want; }, waits::kStateChanges))
-            << "expected " << want << ", got " << Describe(fixture::StateOf(key));
-        EXPECT_TRUE(WaitFor([&] { return fixture::FrontWindow() == key; }, waits::kComesToFront));
-        EXPECT_TRUE(fixture::TakeMessages(key).empty());
+        EXPECT_TRUE(WaitFor([&] { return Describe(desktop::StateOf(key)) == want; }, waits::kStateChanges))
+            << "expected " << want << ", got " << Describe(desktop::StateOf(key));
+        EXPECT_TRUE(WaitFor([&] { return desktop::FrontWindow() == key; }, waits::kComesToFront));
+        EXPECT_TRUE(desktop::TakeMessages(key).empty());
     }
 }
 
@@ -328,13 +328,13 @@ TEST_F(KeyTranslation, PlayerAbsentTakesNothing)
     for (WORD state : { 0, 1, 2, 3 }) {
         for (WORD code = 0; code <= 60; ++code) {
             EXPECT_EQ(0, Key(code, state)) << "code " << code << ", state " << state;
-            EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyClass) }, fixture::TakeCalls()));
+            EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyWindowClass) }, desktop::TakeCalls()));
         }
     }
     EXPECT_EQ(0, Function(0, 1));
-    EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyClass) }, fixture::TakeCalls()));
-    EXPECT_EQ(other, fixture::FrontWindow());
-    EXPECT_TRUE(fixture::TakeMessages(focus).empty());
+    EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyWindowClass) }, desktop::TakeCalls()));
+    EXPECT_EQ(other, desktop::FrontWindow());
+    EXPECT_TRUE(desktop::TakeMessages(focus).empty());
     EXPECT_EQ(0, LatchSet());
 }
 
@@ -351,9 +351,9 @@ TEST_F(KeyTranslation, PlayerGoneAndRestartedIsFoundAnew)
     Check(37, 1, Row(37, 1));
     Remove(key);
     EXPECT_EQ(0, Key(37, 1));
-    EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyClass) }, fixture::TakeCalls()));
+    EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyWindowClass) }, desktop::TakeCalls()));
 
-    key = Make(kKeyClass, "restarted key window");
+    key = Make(kKeyWindowClass, "restarted key window");
     Check(37, 1, Row(37, 1));
     Check(36, 2, Row(36, 2));
 }
