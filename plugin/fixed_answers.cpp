@@ -1,4 +1,6 @@
-// The exports with fixed answers, and the module's entry point.
+// The three exports whose answers never change (the wanted-keys mask, the
+// programmable functions' names, the About box), and the module's entry
+// point.
 #include "remote_bridge.h"
 #include "remotebridge_version.h"
 

@@ -1,5 +1,6 @@
-// HandleKey: one remote key event becomes key messages for the player's key
-// window, the player brought to the front, or the focus latch flipped.
+// HandleKey and all it does: the key tables and their translation into key
+// messages for the player's key window, the programmable function that
+// brings the player to the front, and the key that flips the focus latch.
 #include "remote_bridge.h"
 #include "focus_latch.h"
 #include "player_windows.h"
