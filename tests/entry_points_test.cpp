@@ -44,6 +44,11 @@ TEST_F(PluginTest, ProgrammableFunctions)
         { 1, nullptr },
         { 2, nullptr },
         { 65535, nullptr },
+        { 256, nullptr },
+        { 512, nullptr },
+        { 0x8000, nullptr },
+        { 0xFF00, nullptr },
+        { 0x00010100, nullptr },
         { 0x00010001, nullptr },
         { 0xFFFFFFFF, nullptr },
     };
