@@ -16,6 +16,12 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The box as the user reads it: the plug-in's name and version, then what it
+// does, on two lines.
+const std::string kAboutText = "Remote Bridge " REMOTEBRIDGE_VERSION_TEXT "\n"
+                               "Lets the PC remote control drive the media player: its keys reach the player as "
+                               "typed keys.";
+
 TEST_F(PluginTest, WantedKeysMaskNeverChanges)
 {
     EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
@@ -89,6 +95,7 @@ TEST_F(PluginTest, ConfigureShowsTheAboutBox)
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(c.owner, boxes[0].owner);
         EXPECT_TRUE(NamesThePluginAndItsVersion(boxes[0].text));
+        EXPECT_EQ(kAboutText, boxes[0].text);
         EXPECT_EQ("About", boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].type);
     }
