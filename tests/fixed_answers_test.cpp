@@ -16,6 +16,12 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The box as the user reads it: the plug-in's name and version, then what it
+// does, on two lines.
+const std::string kAboutText = "Remote Bridge " REMOTEBRIDGE_VERSION_TEXT "\n"
+                               "Lets the PC remote control drive the media player: its keys reach the player as "
+                               "typed keys.";
+
 TEST_F(PluginTest, WantedKeysMaskNeverChanges)
 {
     EXPECT_EQ(0x339Au, plugin.WhatKeysDoYouWant());
@@ -44,6 +50,11 @@ TEST_F(PluginTest, ProgrammableFunctions)
         { 1, nullptr },
         { 2, nullptr },
         { 65535, nullptr },
+        { 256, nullptr },
+        { 512, nullptr },
+        { 0x8000, nullptr },
+        { 0xFF00, nullptr },
+        { 0x00010100, nullptr },
         { 0x00010001, nullptr },
         { 0xFFFFFFFF, nullptr },
     };
@@ -85,6 +96,7 @@ TEST_F(PluginTest, ConfigureShowsTheAboutBox)
         EXPECT_TRUE(boxes[0].answered);
         EXPECT_EQ(c.owner, boxes[0].owner);
         EXPECT_TRUE(NamesThePluginAndItsVersion(boxes[0].text));
+        EXPECT_EQ(kAboutText, boxes[0].text);
         EXPECT_EQ("About", boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].type);
     }

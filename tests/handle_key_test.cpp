@@ -204,6 +204,38 @@ TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)
     EXPECT_EQ(1, LatchSet());
 }
 
+// States whose low byte alone reads 0, 1 or 2: each is a state of its own,
+// neither a press nor a hold, so it lets an arrow go and takes nothing else.
+const WORD kHighByteStates[] = { 0x0100, 0x0101, 0x0102, 0x0201, 0x0202, 0x0301, 0xFF00, 0xFF01, 0xFF02, 0x8001 };
+
+TEST_F(KeyTranslation, StatesWithTheHighByteSetOnlyLetArrowsGo)
+{
+    for (WORD state : kHighByteStates) {
+        for (WORD code = 0; code <= 60; ++code) {
+            const KeyRow* letGo = RowFor(code, 0); // the arrows' rows at another state
+            Check(code, state, letGo ? KeyRow { code, state, 1, letGo->messages } : NotTaken(code, state));
+        }
+    }
+    EXPECT_EQ(0, LatchSet());
+}
+
+// Codes whose low byte is one of 23 to 48 are codes of their own, taken at no
+// state; the latch key's among them.
+TEST_F(KeyTranslation, CodesWithTheHighByteSetAreNotTaken)
+{
+    const WORD highBytes[] = { 0x0100, 0x0200, 0x8000, 0xFF00 };
+    const WORD states[] = { 0, 1, 2, 3, 0x0101, 0x0102 };
+    for (WORD high : highBytes) {
+        for (WORD state : states) {
+            for (WORD low = 23; low <= 48; ++low) {
+                WORD code = static_cast<WORD>(high + low);
+                Check(code, state, NotTaken(code, state));
+            }
+        }
+    }
+    EXPECT_EQ(0, LatchSet());
+}
+
 TEST_F(KeyTranslation, LatchKeyFlipsTheLatchBothWays)
 {
     EXPECT_EQ(0, LatchSet());
@@ -232,6 +264,16 @@ TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
         { 1, 37, 1, 0 },
         { 1, 41, 1, 0 }, // an index, not the latch key
         { 1, 65535, 1, 0 },
+        // Only all 16 bits of index and state at 0 and 1 activate.
+        { 1, 0x0100, 1, 0 },
+        { 1, 0x0200, 1, 0 },
+        { 1, 0xFF00, 1, 0 },
+        { 1, 0x8000, 1, 0 },
+        { 1, 0x0100, 0x0101, 0 },
+        { 1, 0, 0x0101, 0 },
+        { 1, 0, 0x0201, 0 },
+        { 1, 0, 0xFF01, 0 },
+        { 1, 0, 0x0100, 0 },
     };
     for (const FunctionCase& event : cases) {
         SCOPED_TRACE("isFunction " + std::to_string(event.isFunction) + ", index " + std::to_string(event.index)

@@ -28,7 +28,6 @@ std::set<std::string> registeredClasses;
 std::vector<HWND> madeWindows;
 
 bool answerWaiting = false;
-UINT lastMessageBoxType = 0;
 std::thread aboutBoxCloser;
 std::atomic<bool> closerCalledOff { false }; // the desktop is being reset
 std::vector<AboutBox> aboutBoxes;
@@ -109,7 +108,6 @@ int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         return 0;
     }
     answerWaiting = false;
-    lastMessageBoxType = type;
     return MessageBoxA(owner, text, caption, type);
 }
 
@@ -193,20 +191,114 @@ LRESULT CALLBACK EndingBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARA
     return CallWindowProcA(boxProcedure, box, message, wParam, lParam);
 }
 
+// The buttons a message box shows, one type for each set, in the order the
+// box lays them out.
+struct ButtonSet {
+    std::vector<int> ids;
+    UINT type;
+};
+
+const ButtonSet kButtonSets[] = {
+    { { IDOK }, MB_OK },
+    { { IDOK, IDCANCEL }, MB_OKCANCEL },
+    { { IDABORT, IDRETRY, IDIGNORE }, MB_ABORTRETRYIGNORE },
+    { { IDYES, IDNO, IDCANCEL }, MB_YESNOCANCEL },
+    { { IDYES, IDNO }, MB_YESNO },
+    { { IDRETRY, IDCANCEL }, MB_RETRYCANCEL },
+};
+
+// Any set of buttons not in the table.
+const UINT kUnknownButtons = 0xFFFF;
+
+struct ShownIcon {
+    LPCSTR resource;
+    UINT type;
+};
+
+const ShownIcon kShownIcons[] = {
+    { IDI_HAND, MB_ICONHAND },
+    { IDI_QUESTION, MB_ICONQUESTION },
+    { IDI_EXCLAMATION, MB_ICONEXCLAMATION },
+    { IDI_ASTERISK, MB_ICONASTERISK },
+};
+
+struct BoxControls {
+    std::vector<int> buttons;
+    HICON icon = nullptr;
+};
+
+BOOL CALLBACK NoteControl(HWND control, LPARAM found)
+{
+    BoxControls* controls = reinterpret_cast<BoxControls*>(found);
+    if (!IsWindowVisible(control))
+        return TRUE;
+    char className[16] = "";
+    GetClassNameA(control, className, sizeof className);
+    LONG style = GetWindowLongA(control, GWL_STYLE);
+    if (lstrcmpiA(className, "Button") == 0)
+        controls->buttons.push_back(GetDlgCtrlID(control));
+    else if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
+        controls->icon = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+    return TRUE;
+}
+
+// The box's type as its dialog shows it, not as it was asked for: its
+// buttons, a Help button, its icon, and whether it stays on top.
+UINT ShownType(HWND box)
+{
+    BoxControls controls;
+    EnumChildWindows(box, NoteControl, reinterpret_cast<LPARAM>(&controls));
+    UINT type = 0;
+    auto help = std::find(controls.buttons.begin(), controls.buttons.end(), IDHELP);
+    if (help != controls.buttons.end()) {
+        controls.buttons.erase(help);
+        type |= MB_HELP;
+    }
+    std::sort(controls.buttons.begin(), controls.buttons.end());
+    UINT buttons = kUnknownButtons;
+    for (const ButtonSet& set : kButtonSets) {
+        std::vector<int> ids = set.ids;
+        std::sort(ids.begin(), ids.end());
+        if (ids == controls.buttons)
+            buttons = set.type;
+    }
+    type |= buttons;
+    if (controls.icon) {
+        UINT icon = MB_USERICON;
+        for (const ShownIcon& shown : kShownIcons) {
+            if (LoadIconA(nullptr, shown.resource) == controls.icon)
+                icon = shown.type;
+        }
+        type |= icon;
+    }
+    if (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST)
+        type |= MB_TOPMOST;
+    return type;
+}
+
+// The whole text of a control, however long.
+std::string TextOf(HWND control)
+{
+    std::string text(GetWindowTextLengthA(control) + 1, '\0');
+    text.resize(GetWindowTextA(control, &text[0], static_cast<int>(text.size())));
+    return text;
+}
+
 // Waits for the About box on a thread of its own, reads it as the user sees
 // it, and closes it: pressing OK, or ending it with another result. A step
 // that fails is kept for TakeAboutBoxes to report.
 void CloseAboutBox(int result)
 {
     HWND box = nullptr;
-    auto appeared = [&] { return closerCalledOff || (box = FindWindowA(kDialogClass, kAboutCaption)) != nullptr; };
+    // Read only once the box has set up its controls and is shown.
+    auto appeared = [&] {
+        return closerCalledOff
+            || ((box = FindWindowA(kDialogClass, kAboutCaption)) != nullptr && IsWindowVisible(box));
+    };
     if (!WaitFor(appeared, waits::kBoxAppears) || !box)
         return; // the test sees no box and says so
-    char text[512] = "";
-    char caption[64] = "";
-    GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
-    GetWindowTextA(box, caption, sizeof caption);
-    aboutBoxes.push_back(AboutBox { GetWindow(box, GW_OWNER), text, caption, 0, true });
+    aboutBoxes.push_back(AboutBox {
+        GetWindow(box, GW_OWNER), TextOf(GetDlgItem(box, kMessageBoxTextId)), TextOf(box), ShownType(box), true });
     if (result == IDOK) {
         HWND ok = GetDlgItem(box, IDOK);
         if (!ok)
@@ -355,10 +447,6 @@ std::vector<AboutBox> TakeAboutBoxes()
         std::string problem = "closing the About box: " + closerProblem;
         closerProblem.clear();
         throw std::runtime_error(problem);
-    }
-    for (AboutBox& box : aboutBoxes) {
-        if (box.answered)
-            box.type = lastMessageBoxType;
     }
     std::vector<AboutBox> taken;
     taken.swap(aboutBoxes);
