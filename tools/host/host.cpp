@@ -7,6 +7,7 @@
 // player received for each event; --answer-about presses OK in each About
 // box, for runs with nobody at the screen. Exits 0 only when every line was
 // read and understood and every expectation met.
+#include "focus_report.h"
 #include "host_usage.h"
 #include "player_log.h"
 #include "script.h"
@@ -186,32 +187,22 @@ bool DisplayIsHeadless()
     return read == ERROR_SUCCESS && std::strcmp(driver, "null") == 0;
 }
 
-// What the desktop shows beside the plug-in's focus answer: which window is
-// in front and how it stands to the player's focus window. This is the
-// host's own reading of the windows; the plug-in gives only its answer.
-std::string FocusReason(BOOL focused)
+// Which window is in front, as the host sees it (focus_report.h).
+FrontWindow SeenInFront()
 {
     HWND focus = FindWindowA(kFocusWindowClass, nullptr);
     HWND front = GetForegroundWindow();
-    std::string seen;
-    bool playerInFront = false;
-    if (!focus) {
-        seen = "no window of class \"" + std::string(kFocusWindowClass) + "\", so to the host the player is not running";
-    } else if (front == focus) {
-        seen = "the player's focus window in front";
-        playerInFront = true;
-    } else if (front && GetWindow(front, GW_OWNER) == focus) {
-        seen = "a window owned by the player's focus window in front";
-        playerInFront = true;
-    } else if (front && front == FindWindowA(kKeyWindowClass, nullptr)) {
-        seen = "the player's key window in front, which is not its focus window";
-    } else {
-        seen = front ? "another window in front" : "no window in front";
-    }
-    std::string reason = "the host sees " + seen;
-    if (focused && !playerInFront)
-        reason += "; by the host's reading, only the focus latch explains that answer";
-    return reason;
+    if (!focus)
+        return NoFocusWindow;
+    if (!front)
+        return NoWindowInFront;
+    if (front == focus)
+        return FocusWindowInFront;
+    if (GetWindow(front, GW_OWNER) == focus)
+        return OwnedWindowInFront;
+    if (front == FindWindowA(kKeyWindowClass, nullptr))
+        return KeyWindowInFront;
+    return OtherWindowInFront;
 }
 
 template <class Condition>
@@ -383,7 +374,8 @@ private:
     {
         PluginCall call(number, "AreYouInFocus");
         BOOL answer = plugin.AreYouInFocus();
-        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ") + FocusReason(answer),
+        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ")
+                + FocusExplanation(SeenInFront(), answer != FALSE),
             static_cast<unsigned long>(answer), false };
     }
 
