@@ -35,8 +35,8 @@
 class ScriptReader {
 public:
     // What a byte source returns instead of a byte (0 to 255).
-    static const int kEnd = -1;
-    static const int kFailed = -2;
+    static constexpr int kEnd = -1;
+    static constexpr int kFailed = -2;
 
     explicit ScriptReader(std::function<int()> nextByte) : next(nextByte) { }
 
