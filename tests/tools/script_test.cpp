@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -212,10 +213,139 @@ TEST(Script, PlayerLogLinesAsReceivedItems)
         { "mark 12345.3", "" },
         { "closed", "" },
         { "key sideways X", "" },
+        { "key down X", "" },
+        { "key down X wParam=0x58", "" },
+        { "mark 12345.3 key down X wParam=0x58 lParam=0x00000000", "" },
+        { "front key window ", "" },
         { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, ReceivedItem(c.first)) << c.first;
+}
+
+// A script's bytes, and the lines the reader makes of them.
+struct SplitCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+const SplitCase kSplitCases[] = {
+    { "nothing", "", {} },
+    { "one line", "key 37\n", { "key 37" } },
+    { "a last line without its end", "key 37\nfocus", { "key 37", "focus" } },
+    { "CR LF line ends", "key 37\r\nfocus\r\n", { "key 37", "focus" } },
+    { "a CR before the end of the script", "focus\r", { "focus" } },
+    { "one CR of two is dropped", "focus\r\r\n", { "focus\r" } },
+    { "a CR inside a line stays", "fo\rcus\n", { "fo\rcus" } },
+    { "blank lines count", "\n\r\n\nfocus\n", { "", "", "", "focus" } },
+    { "a byte-order mark at the start", "\xEF\xBB\xBFkey 37\nfocus\n", { "key 37", "focus" } },
+    { "a byte-order mark alone", "\xEF\xBB\xBF", { "" } },
+    { "a byte-order mark and CR LF", "\xEF\xBB\xBF\r\nfocus", { "", "focus" } },
+    { "a byte-order mark on a later line stays", "focus\n\xEF\xBB\xBF" "focus\n", { "focus", "\xEF\xBB\xBF" "focus" } },
+    { "half a byte-order mark stays", "\xEF\xBB" "focus\n", { "\xEF\xBB" "focus" } },
+    { "two byte-order marks: one is skipped", "\xEF\xBB\xBF\xEF\xBB\xBF" "focus\n", { "\xEF\xBB\xBF" "focus" } },
+    { "NUL is a byte of its line", std::string("key 3\0" "7\nfocus\n", 14), { std::string("key 3\0" "7", 7), "focus" } },
+    { "Ctrl-Z is a byte of its line, not the end", "\x1A\nfocus\n", { "\x1A", "focus" } },
+    { "Ctrl-D too", "key 37\x04\nfocus", { "key 37\x04", "focus" } },
+    { "bytes above 0x7F", "\xFF\x80\n", { "\xFF\x80" } },
+};
+
+TEST(ScriptReader, BytesIntoLines)
+{
+    for (const SplitCase& c : kSplitCases) {
+        SCOPED_TRACE(c.what);
+        std::size_t at = 0;
+        ScriptReader reader([&] {
+            return at < c.bytes.size() ? static_cast<unsigned char>(c.bytes[at++]) : ScriptReader::kEnd;
+        });
+        std::vector<std::string> lines;
+        std::string text;
+        while (reader.NextLine(&text))
+            lines.push_back(text);
+        EXPECT_EQ(c.lines, lines);
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_FALSE(reader.NextLine(&text)) << "a line after the end";
+    }
+}
+
+TEST(ScriptReader, AFailedReadEndsTheScript)
+{
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        { "", {} },
+        { "key 37\n", { "key 37" } },
+        // The line the failure cut short is not acted on.
+        { "key 37\nkey 3", { "key 37" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::size_t at = 0;
+        ScriptReader reader([&] {
+            return at < c.first.size() ? static_cast<unsigned char>(c.first[at++]) : ScriptReader::kFailed;
+        });
+        std::vector<std::string> lines;
+        std::string text;
+        while (reader.NextLine(&text))
+            lines.push_back(text);
+        EXPECT_EQ(c.second, lines);
+        EXPECT_TRUE(reader.Failed());
+    }
+}
+
+// One line is read as soon as its end arrives: the reader asks for no byte
+// past it, as a console user types the next line only after seeing the answer.
+TEST(ScriptReader, ReadsNoFurtherThanTheLineEnd)
+{
+    const std::string bytes = "key 37\nfocus\n";
+    std::size_t at = 0;
+    ScriptReader reader([&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : ScriptReader::kEnd; });
+    std::string text;
+    ASSERT_TRUE(reader.NextLine(&text));
+    EXPECT_EQ("key 37", text);
+    EXPECT_EQ(7u, at);
+}
+
+ScriptLine Parsed(const char* text)
+{
+    ScriptLine line;
+    std::string error;
+    EXPECT_TRUE(ParseScriptLine(text, &line, &error)) << text << ": " << error;
+    return line;
+}
+
+TEST(Script, EachExpectationAgainstTheLastEvent)
+{
+    const PlayerReport notFollowed { PlayerReport::NotFollowed, "", {} };
+    const PlayerReport keys { PlayerReport::Answered, "",
+        { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" } };
+    const PlayerReport marksAndStartUp { PlayerReport::Answered, "", { "ready", "mark 5.1" } };
+    const PlayerReport silent { PlayerReport::NoAnswer, "the player did not answer within 3000 ms", {} };
+    struct Case {
+        const char* expectation;
+        unsigned long lastAnswer;
+        const PlayerReport& report;
+        const char* difference;
+    };
+    const Case cases[] = {
+        { "expect answer 1", 1, notFollowed, "" },
+        { "expect answer 0", 1, notFollowed, "the answer was 1" },
+        { "expect answer 1", 0, keys, "the answer was 0" },
+        { "expect answer 0x1", 1, keys, "" },
+        { "expect answer 4294967295", 4294967295ul, keys, "" },
+        { "expect received +X -X", 1, keys, "" },
+        { "expect received +X*2", 1, keys, "item 2 should be +X, was -X" },
+        { "expect received nothing", 1, keys, "item 1 should be nothing more, was +X" },
+        { "expect received +X -X front:key", 1, keys, "item 3 should be front:key, was nothing more" },
+        { "expect received nothing", 1, marksAndStartUp, "" },
+        { "expect received +X", 1, notFollowed, "what the player received is known only with --player-log" },
+        { "expect received nothing", 0, notFollowed, "what the player received is known only with --player-log" },
+        { "expect received nothing", 1, silent,
+            "the player did not say what it received: the player did not answer within 3000 ms" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectation);
+        EXPECT_EQ(c.difference, CheckExpectation(Parsed(c.expectation), c.lastAnswer, c.report));
+    }
 }
 
 }

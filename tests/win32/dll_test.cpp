@@ -1,6 +1,7 @@
 // What only the real binary can show: its calling convention, its life as a
 // module, and the plug-in driving a player in another process.
 #include "plugin_test.h"
+#include "../../tools/player/player_log_format.h"
 #include "pe_tables.h"
 #include "player_process.h"
 #include "stack_probe.h"
@@ -183,17 +184,14 @@ std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::s
 {
     std::vector<PostedMessage> keys;
     std::ifstream log(path);
-    std::string line;
-    while (std::getline(log, line)) {
-        char direction[8];
-        char name[32];
-        unsigned wParam = 0;
-        unsigned long lParam = 0;
-        if (std::sscanf(line.c_str(), "key %7s %31s wParam=0x%x lParam=0x%lx", direction, name, &wParam, &lParam) == 4)
-            keys.push_back(PostedMessage { static_cast<UINT>(std::string(direction) == "down" ? WM_KEYDOWN : WM_KEYUP),
-                static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam) });
+    std::string text;
+    while (std::getline(log, text)) {
+        PlayerLogLine line = ReadPlayerLogLine(text);
+        if (line.kind == KeyDownLine || line.kind == KeyUpLine)
+            keys.push_back(PostedMessage { static_cast<UINT>(line.kind == KeyDownLine ? WM_KEYDOWN : WM_KEYUP),
+                static_cast<WPARAM>(line.wParam), static_cast<LPARAM>(line.lParam) });
         else
-            otherLines->push_back(line);
+            otherLines->push_back(text);
     }
     return keys;
 }

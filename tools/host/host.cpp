@@ -1,18 +1,21 @@
 // A host simulator: loads a plug-in DLL by path, as the remote's host software
-// does, and drives it from a script (script.h), one event a line.
-//
-//   host [--player-log FILE] [--answer-about] PLUGIN.dll [SCRIPT]
+// does, and drives it from a script (script.h), one event a line. Its command
+// line is kHostUsage (host_usage.h), printed by Usage().
 //
 // Without SCRIPT it reads standard input, until a "quit" line or its end.
 // With --player-log it follows the stand-in player's log and shows what the
 // player received for each event; --answer-about presses OK in each About
 // box, for runs with nobody at the screen. Exits 0 only when every line was
 // read and understood and every expectation met.
+#include "focus_report.h"
+#include "host_usage.h"
 #include "player_log.h"
 #include "script.h"
 #include "../player/player_protocol.h"
 
 #include <windows.h>
+
+#include "../../plugin/remote_bridge.h"
 
 #include <atomic>
 #include <cstdio>
@@ -31,18 +34,12 @@ const DWORD kComesToFrontMs = 1000;
 const DWORD kAboutBoxAppearsMs = 10000;
 const unsigned kMostProgrammableFunctions = 256;
 
-typedef DWORD(WINAPIV* WhatKeysDoYouWantFunction)(void);
-typedef LPCSTR(WINAPIV* EnumerateProgrammableFunctionFunction)(WORD index);
-typedef int(WINAPIV* ConfigureFunction)(HWND owner);
-typedef BOOL(WINAPIV* AreYouInFocusFunction)(void);
-typedef BOOL(WINAPIV* HandleKeyFunction)(BOOL isFunction, WORD code, WORD state);
-
+// The five exports, as found by name in the loaded module, with the types
+// the plug-in's own header gives them.
 struct Plugin {
-    WhatKeysDoYouWantFunction WhatKeysDoYouWant;
-    EnumerateProgrammableFunctionFunction EnumerateProgrammableFunction;
-    ConfigureFunction Configure;
-    AreYouInFocusFunction AreYouInFocus;
-    HandleKeyFunction HandleKey;
+#define HOST_PLUGIN_MEMBER(name) name##Function name;
+    REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_PLUGIN_MEMBER)
+#undef HOST_PLUGIN_MEMBER
 };
 
 struct Options {
@@ -125,11 +122,9 @@ bool LoadPlugin(const char* path, Plugin* plugin)
         return false;
     }
     std::string missing;
-    Resolve(module, "WhatKeysDoYouWant", &plugin->WhatKeysDoYouWant, &missing);
-    Resolve(module, "EnumerateProgrammableFunction", &plugin->EnumerateProgrammableFunction, &missing);
-    Resolve(module, "Configure", &plugin->Configure, &missing);
-    Resolve(module, "AreYouInFocus", &plugin->AreYouInFocus, &missing);
-    Resolve(module, "HandleKey", &plugin->HandleKey, &missing);
+#define HOST_RESOLVE(name) Resolve(module, #name, &plugin->name, &missing);
+    REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_RESOLVE)
+#undef HOST_RESOLVE
     if (!missing.empty()) {
         std::fprintf(stderr, "host: %s is not a plug-in: it does not export %s\n", path, missing.c_str());
         return false;
@@ -185,23 +180,22 @@ bool DisplayIsHeadless()
     return read == ERROR_SUCCESS && std::strcmp(driver, "null") == 0;
 }
 
-// Why the player does or does not count as focused, as far as the windows
-// tell; the latch accounts for the rest.
-std::string FocusReason(BOOL focused)
+// Which window is in front, as the host sees it (focus_report.h).
+FrontWindow SeenInFront()
 {
     HWND focus = FindWindowA(kFocusWindowClass, nullptr);
     HWND front = GetForegroundWindow();
     if (!focus)
-        return "no window of class \"STUDIO\": the player is not running";
+        return NoFocusWindow;
+    if (!front)
+        return NoWindowInFront;
     if (front == focus)
-        return "the player's focus window is in front";
-    if (front && GetWindow(front, GW_OWNER) == focus)
-        return "a window owned by the player's focus window is in front";
-    if (front && front == FindWindowA(kKeyWindowClass, nullptr))
-        return std::string("the player's key window is in front, which is not its focus window")
-            + (focused ? ", and the focus latch is set" : ", and the focus latch is clear");
-    std::string where = front ? "another window is in front" : "no window is in front";
-    return where + (focused ? ", so the focus latch is set" : " and the focus latch is clear");
+        return FocusWindowInFront;
+    if (GetWindow(front, GW_OWNER) == focus)
+        return OwnedWindowInFront;
+    if (front == FindWindowA(kKeyWindowClass, nullptr))
+        return KeyWindowInFront;
+    return OtherWindowInFront;
 }
 
 template <class Condition>
@@ -257,33 +251,21 @@ public:
     // Reads and acts on every line; false when the input could not be read.
     bool Run(FILE* script)
     {
+        ScriptReader reader([script] {
+            int c = std::fgetc(script);
+            if (c != EOF)
+                return c;
+            return std::ferror(script) ? ScriptReader::kFailed : ScriptReader::kEnd;
+        });
         std::string text;
-        int number = 0;
-        bool more = true;
-        while (more) {
-            int c = 0;
-            text.clear();
-            while ((c = std::fgetc(script)) != EOF && c != '\n')
-                text += static_cast<char>(c);
-            if (c == EOF) {
-                if (std::ferror(script))
-                    return false;
-                more = false;
-                if (text.empty())
-                    break; // the last line had its line end
-            }
-            ++number;
-            if (!text.empty() && text.back() == '\r')
-                text.pop_back();
-            if (number == 1 && text.compare(0, 3, kByteOrderMark) == 0)
-                text.erase(0, 3);
+        for (int number = 1; reader.NextLine(&text); ++number) {
             bool goOn = Line(number, text);
             // Each line's report as soon as it is known, also on a console.
             std::fflush(stdout);
             if (!goOn)
                 break;
         }
-        return true;
+        return !reader.Failed();
     }
 
     int Finish() const
@@ -324,7 +306,7 @@ private:
         last = Perform(number, line);
         haveEvent = true;
         std::printf("line %d: %s\n", number, last.description.c_str());
-        report = PlayerReport { false, "", {} };
+        report = PlayerReport { PlayerReport::NotFollowed, "", {} };
         if (player->Active()) {
             report = player->UpToNextMark(kMarkTimeoutMs);
             ShowReport(report, last.delivers);
@@ -385,7 +367,8 @@ private:
     {
         PluginCall call(number, "AreYouInFocus");
         BOOL answer = plugin.AreYouInFocus();
-        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ") + FocusReason(answer),
+        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ")
+                + FocusExplanation(SeenInFront(), answer != FALSE),
             static_cast<unsigned long>(answer), false };
     }
 
@@ -437,7 +420,7 @@ private:
             else
                 std::printf("    player: %s\n", Printable(repeated.line).c_str());
         }
-        if (!shown.answered)
+        if (shown.status == PlayerReport::NoAnswer)
             std::printf("    player: (%s)\n", shown.why.c_str());
         else if (shown.lines.empty() && delivers)
             std::printf("    player: (nothing)\n");
@@ -449,7 +432,7 @@ private:
             BadLine(number, "an expectation before any event: there is nothing to expect of yet");
             return;
         }
-        std::string difference = line.action == ExpectAnswer ? AnswerDifference(line.number) : ReceivedDifference(line);
+        std::string difference = CheckExpectation(line, last.answer, report);
         ++tally.expectations;
         std::string expectation = text.substr(0, text.find('#'));
         expectation = expectation.substr(expectation.find_first_not_of(" \t"));
@@ -462,20 +445,6 @@ private:
         std::printf("line %d: NOT MET: %s: %s\n", number, expectation.c_str(), difference.c_str());
     }
 
-    std::string AnswerDifference(unsigned long expected) const
-    {
-        return last.answer == expected ? "" : "the answer was " + std::to_string(last.answer);
-    }
-
-    std::string ReceivedDifference(const ScriptLine& line) const
-    {
-        if (!player->Active())
-            return "what the player received is known only with --player-log";
-        if (!report.answered)
-            return "the player did not say what it received: " + report.why;
-        return FirstDifference(line.received, ReceivedItems(report.lines));
-    }
-
     Plugin plugin;
     Options options;
     PlayerLog* player;
@@ -483,12 +452,12 @@ private:
     HWND hostWindow = nullptr;
     bool haveEvent = false;
     Outcome last { "", 0, false };
-    PlayerReport report { false, "", {} };
+    PlayerReport report { PlayerReport::NotFollowed, "", {} };
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: host [--player-log FILE] [--answer-about] PLUGIN.dll [SCRIPT]\n");
+    std::fprintf(stderr, "usage: %s\n", kHostUsage);
     return 2;
 }
 

@@ -2,27 +2,6 @@
 #include "../player/player_protocol.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-// The mark's number when line is a mark of this run, otherwise 0.
-unsigned long MarkOfRun(const std::string& line, unsigned long run)
-{
-    unsigned long lineRun = 0;
-    unsigned long mark = 0;
-    char rest = 0;
-    if (std::sscanf(line.c_str(), "mark %lu.%lu%c", &lineRun, &mark, &rest) != 2 || lineRun != run)
-        return 0;
-    return mark;
-}
-
-bool IsMark(const std::string& line)
-{
-    return line.compare(0, 5, "mark ") == 0;
-}
-
-}
 
 std::string PlayerLog::Open(const char* logPath)
 {
@@ -51,7 +30,7 @@ std::string PlayerLog::Open(const char* logPath)
 
 PlayerReport PlayerLog::UpToNextMark(DWORD timeoutMs)
 {
-    PlayerReport report { false, "", {} };
+    PlayerReport report { PlayerReport::NoAnswer, "", {} };
     HWND key = FindWindowA(kKeyWindowClass, nullptr);
     if (!key) {
         report.why = "no player is running: there is no window of class \"" + std::string(kKeyWindowClass) + "\"";
@@ -65,17 +44,10 @@ PlayerReport PlayerLog::UpToNextMark(DWORD timeoutMs)
         while (!pending.empty()) {
             std::string line = pending.front();
             pending.pop_front();
-            unsigned long seen = MarkOfRun(line, run);
-            if (seen == mark) {
-                report.answered = true;
+            if (CreditLine(line, run, mark, &report.lines)) {
+                report.status = PlayerReport::Answered;
                 return report;
             }
-            // An earlier mark that came late: what came before it was an
-            // earlier event's.
-            if (seen != 0 && seen < mark)
-                report.lines.clear();
-            else if (!IsMark(line))
-                report.lines.push_back(line);
         }
         if (GetTickCount() - start >= timeoutMs)
             break;
@@ -100,17 +72,7 @@ void PlayerLog::ReadNewLines()
             text.append(buffer, got);
     }
     std::fclose(log);
-    std::string::size_type end = text.rfind('\n');
-    if (end == std::string::npos)
-        return;
-    offset += end + 1;
-    std::string::size_type begin = 0;
-    while (begin <= end) {
-        std::string::size_type newline = text.find('\n', begin);
-        std::string line = text.substr(begin, newline - begin);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    offset += text.size();
+    for (const std::string& line : splitter.Add(text))
         pending.push_back(line);
-        begin = newline + 1;
-    }
 }

@@ -1,21 +1,15 @@
 // Follows the stand-in player's log. After each event a mark is posted to
 // the player; the lines it logs after the previous mark of this run and
-// before this one are that event's, and nothing else is.
+// before this one are that event's, and nothing else is (player_log_lines.h).
 #ifndef TOOLS_HOST_PLAYER_LOG_H
 #define TOOLS_HOST_PLAYER_LOG_H
+
+#include "player_log_lines.h"
 
 #include <windows.h>
 
 #include <deque>
 #include <string>
-#include <vector>
-
-// What the player logged for one event.
-struct PlayerReport {
-    bool answered;                  // it took the event's mark in time
-    std::string why;                // when not, why not
-    std::vector<std::string> lines; // what it logged before the mark
-};
 
 class PlayerLog {
 public:
@@ -36,6 +30,7 @@ private:
     unsigned long run = 0; // tells this run's marks from any other's
     unsigned long lastMark = 0;
     unsigned long long offset = 0;
+    LogLineSplitter splitter;
     std::deque<std::string> pending;
 };
 

@@ -1,4 +1,5 @@
 #include "script.h"
+#include "../player/player_log_format.h"
 
 #include <cstdio>
 #include <sstream>
@@ -8,6 +9,9 @@ namespace {
 const unsigned long kLargestWord = 0xFFFF;
 const unsigned long kLongestWait = 60000;
 const unsigned long kMostRepeats = 10000;
+
+// A UTF-8 byte-order mark, accepted at the start of a script.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 struct Command {
     const char* word;
@@ -171,6 +175,29 @@ bool ParseEvent(const std::vector<std::string>& words, ScriptLine* line, std::st
 
 }
 
+bool ScriptReader::NextLine(std::string* text)
+{
+    text->clear();
+    if (ended)
+        return false;
+    int c;
+    while ((c = next()) >= 0 && c != '\n')
+        *text += static_cast<char>(c);
+    if (c < 0) {
+        ended = true;
+        failed = c == kFailed;
+        // Nothing after the last line end is no line at all.
+        if (failed || text->empty())
+            return false;
+    }
+    ++lines;
+    if (!text->empty() && text->back() == '\r')
+        text->pop_back();
+    if (lines == 1 && text->compare(0, 3, kByteOrderMark) == 0)
+        text->erase(0, 3);
+    return true;
+}
+
 bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* error)
 {
     *line = ScriptLine { BlankLine, 0, 1, {} };
@@ -195,14 +222,19 @@ bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* err
 
 std::string ReceivedItem(const std::string& playerLine)
 {
-    std::istringstream stream(playerLine);
-    std::string first, second, third;
-    stream >> first >> second >> third;
-    if (first == "key" && (second == "down" || second == "up") && !third.empty())
-        return (second == "down" ? "+" : "-") + third;
-    if (first == "front" && third == "window" && (second == "key" || second == "focus"))
-        return "front:" + second;
-    return "";
+    PlayerLogLine line = ReadPlayerLogLine(playerLine);
+    switch (line.kind) {
+    case KeyDownLine:
+        return "+" + line.keyName;
+    case KeyUpLine:
+        return "-" + line.keyName;
+    case FrontKeyWindowLine:
+        return "front:key";
+    case FrontFocusWindowLine:
+        return "front:focus";
+    default:
+        return "";
+    }
 }
 
 std::string Printable(const std::string& text, std::size_t maxLength)
@@ -255,4 +287,18 @@ std::vector<RepeatedLine> CollapseRepeats(const std::vector<std::string>& lines)
             collapsed.push_back(RepeatedLine { line, 1 });
     }
     return collapsed;
+}
+
+std::string CheckExpectation(const ScriptLine& line, unsigned long lastAnswer, const PlayerReport& report)
+{
+    if (line.action == ExpectAnswer)
+        return lastAnswer == line.number ? "" : "the answer was " + std::to_string(lastAnswer);
+    switch (report.status) {
+    case PlayerReport::NotFollowed:
+        return "what the player received is known only with --player-log";
+    case PlayerReport::NoAnswer:
+        return "the player did not say what it received: " + report.why;
+    default:
+        return FirstDifference(line.received, ReceivedItems(report.lines));
+    }
 }

@@ -15,15 +15,43 @@
 //   # ...                    a comment, here or after anything else
 //
 // Numbers are decimal (leading zeros allowed) or 0x hexadecimal. Codes,
-// states and indexes are WORDs: 0 to 65535. A line is bytes: a tab is a
-// space, a CR before the line's end is dropped, and any other control byte
-// makes the line a bad one.
+// states and indexes are WORDs: 0 to 65535. A script is bytes (ScriptReader):
+// a UTF-8 byte-order mark at its start is skipped, a CR before a line's end
+// is dropped, a last line without its end is a line all the same, and within
+// a line a tab is a space and any other control byte, NUL and Ctrl-Z
+// included, makes the line a bad one, never the end of the script.
 #ifndef TOOLS_HOST_SCRIPT_H
 #define TOOLS_HOST_SCRIPT_H
 
+#include "player_log_lines.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Cuts a script into lines as its bytes come, so that a line typed at a
+// console is acted on as soon as it ends.
+class ScriptReader {
+public:
+    // What a byte source returns instead of a byte (0 to 255).
+    static constexpr int kEnd = -1;
+    static constexpr int kFailed = -2;
+
+    explicit ScriptReader(std::function<int()> nextByte) : next(nextByte) { }
+
+    // The next line, without its line end; false at the end of the script,
+    // or when the source failed, which drops the line it cut short.
+    bool NextLine(std::string* text);
+
+    bool Failed() const { return failed; }
+
+private:
+    std::function<int()> next;
+    int lines = 0;
+    bool ended = false;
+    bool failed = false;
+};
 
 enum ScriptAction {
     BlankLine,
@@ -50,9 +78,6 @@ struct ScriptLine {
 // error saying what is wrong.
 bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* error);
 
-// A UTF-8 byte-order mark, accepted at the start of a script.
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 // The line as it may be echoed: control and non-ASCII bytes escaped as \xNN,
 // and cut with "..." past maxLength characters.
 std::string Printable(const std::string& text, std::size_t maxLength = 80);
@@ -66,6 +91,11 @@ std::vector<std::string> ReceivedItems(const std::vector<std::string>& playerLin
 
 // "" when got is expected item for item; otherwise the first difference.
 std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& got);
+
+// "" when the last event met the expectation line (ExpectAnswer or
+// ExpectReceived), given its answer and what the player reported for it;
+// otherwise what differed.
+std::string CheckExpectation(const ScriptLine& line, unsigned long lastAnswer, const PlayerReport& report);
 
 // Consecutive equal lines as one line and its count.
 struct RepeatedLine {

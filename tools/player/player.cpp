@@ -1,15 +1,19 @@
 // A stand-in player: the two windows the plug-in looks for, and a log of
 // every key message that reaches the key window and of each window that
-// comes to the front.
+// comes to the front. Its command line is kPlayerUsage (player_usage.h),
+// printed by Usage().
 //
-//   player [--log FILE] [--hang] [--minimized]
-//
-// It prints "ready" once both windows exist, and "mark RUN.N" for each mark
-// (player_protocol.h) that reaches the key window. It exits when either window is
-// closed or a line "quit" arrives on standard input. With --hang its thread
-// never reads its message queue, as a player that has stopped responding;
-// with --minimized its key window starts minimized.
+// Each log line, on standard output and in the --log file, is written by
+// player_log_format.h: "ready" once both windows exist, each key message, each
+// window that comes to the front, "mark RUN.N" for each mark
+// (player_protocol.h) that reaches the key window, and "closed" at the end.
+// It exits when either window is closed or a line "quit" arrives on standard
+// input. With --hang its thread never reads its message queue, as a player
+// that has stopped responding; with --minimized its key window starts
+// minimized.
+#include "player_log_format.h"
 #include "player_protocol.h"
+#include "player_usage.h"
 
 #include <windows.h>
 
@@ -69,10 +73,8 @@ void Log(const std::string& line)
 
 void LogKey(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    char line[96];
-    std::snprintf(line, sizeof line, "key %s %s wParam=0x%02X lParam=0x%08lX",
-        message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? "down" : "up", NameOfKey(wParam).c_str(),
-        static_cast<unsigned>(wParam), static_cast<unsigned long>(lParam));
+    std::string line = KeyLogLine(message == WM_KEYDOWN || message == WM_SYSKEYDOWN, NameOfKey(wParam),
+        static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
     Log(line);
     shownLines[nextShownLine] = line;
     nextShownLine = (nextShownLine + 1) % kShownLines;
@@ -115,7 +117,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // Told by class: a window comes to the front while it is being made,
         // before its handle is known here.
         if (LOWORD(wParam) != WA_INACTIVE)
-            Log(IsKeyWindow(window) ? "front key window" : "front focus window");
+            Log(FrontLogLine(IsKeyWindow(window)));
         break;
     case WM_PAINT:
         if (window == keyWindow) {
@@ -134,7 +136,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     default:
         if (message == markMessage && markMessage != 0) {
-            Log("mark " + std::to_string(static_cast<unsigned long>(lParam)) + "." + std::to_string(wParam));
+            Log(MarkLogLine(static_cast<unsigned long>(lParam), static_cast<unsigned long>(wParam)));
             return 0;
         }
         break;
@@ -175,7 +177,7 @@ DWORD WINAPI ReadCommands(LPVOID hang)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: player [--log FILE] [--hang] [--minimized]\n");
+    std::fprintf(stderr, "usage: %s\n", kPlayerUsage);
     return 2;
 }
 
@@ -208,7 +210,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "player: cannot create its windows\n");
         return 1;
     }
-    Log("ready");
+    Log(ReadyLogLine());
     CreateThread(nullptr, 0, ReadCommands, hang ? &hang : nullptr, 0, nullptr);
 
     if (hang) {
@@ -218,7 +220,7 @@ int main(int argc, char** argv)
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
-    Log("closed");
+    Log(ClosedLogLine());
     if (logFile)
         std::fclose(logFile);
     return 0;

@@ -1,0 +1,222 @@
+// The stand-in player's log: each kind of line as the player writes it and as
+// the readers take it, lines that are none of them, the cutting of the bytes
+// read into lines, and the crediting of lines to events by the marks.
+#include "player_log_format.h"
+#include "player_log_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+const char* KindName(PlayerLogKind kind)
+{
+    switch (kind) {
+    case ReadyLine: return "ready";
+    case KeyDownLine: return "key down";
+    case KeyUpLine: return "key up";
+    case FrontKeyWindowLine: return "front key window";
+    case FrontFocusWindowLine: return "front focus window";
+    case MarkLine: return "mark";
+    case ClosedLine: return "closed";
+    case OtherLine: return "other";
+    }
+    return "?";
+}
+
+struct ReadCase {
+    std::string text;
+    PlayerLogKind kind;
+    const char* keyName;
+    unsigned long wParam;
+    unsigned long lParam;
+    unsigned long run;
+    unsigned long mark;
+};
+
+const ReadCase kReadCases[] = {
+    { "ready", ReadyLine, "", 0, 0, 0, 0 },
+    { "closed", ClosedLine, "", 0, 0, 0, 0 },
+    { "front key window", FrontKeyWindowLine, "", 0, 0, 0, 0 },
+    { "front focus window", FrontFocusWindowLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000", KeyDownLine, "X", 0x58, 0, 0, 0 },
+    { "key up Down wParam=0x28 lParam=0x00000000", KeyUpLine, "Down", 0x28, 0, 0, 0 },
+    { "key down 0x1B wParam=0x1B lParam=0xC0010001", KeyDownLine, "0x1B", 0x1B, 0xC0010001, 0, 0 },
+    { "key up Left wParam=0x25 lParam=0xffffffff", KeyUpLine, "Left", 0x25, 0xFFFFFFFF, 0, 0 },
+    { "key down X wParam=0x158 lParam=0x1", KeyDownLine, "X", 0x158, 1, 0, 0 },
+    { "mark 12345.3", MarkLine, "", 0, 0, 12345, 3 },
+    { "mark 1.1", MarkLine, "", 0, 0, 1, 1 },
+    { "mark 4294967295.4294967295", MarkLine, "", 0, 0, 4294967295ul, 4294967295ul },
+
+    // Cut short, garbled or spaced otherwise: none of the kinds.
+    { "", OtherLine, "", 0, 0, 0, 0 },
+    { "ready ", OtherLine, "", 0, 0, 0, 0 },
+    { " ready", OtherLine, "", 0, 0, 0, 0 },
+    { "Ready", OtherLine, "", 0, 0, 0, 0 },
+    { "rea", OtherLine, "", 0, 0, 0, 0 },
+    { "closed now", OtherLine, "", 0, 0, 0, 0 },
+    { "front key", OtherLine, "", 0, 0, 0, 0 },
+    { "front  key window", OtherLine, "", 0, 0, 0, 0 },
+    { "front host window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x5G lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x100000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X lParam=0x00000000 wParam=0x58", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 extra", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 ", OtherLine, "", 0, 0, 0, 0 },
+    { "key down  X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key sideways X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000\r", OtherLine, "", 0, 0, 0, 0 },
+    { "mark", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 3", OtherLine, "", 0, 0, 0, 0 },
+    { "mark .3", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 3.", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 1.2x", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 1.2.3", OtherLine, "", 0, 0, 0, 0 },
+    { "mark -1.2", OtherLine, "", 0, 0, 0, 0 },
+    { "mark +1.2", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 1.2 ", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 4294967296.1", OtherLine, "", 0, 0, 0, 0 },
+    { "mark 0x10.1", OtherLine, "", 0, 0, 0, 0 },
+    { std::string("ready\0", 6), OtherLine, "", 0, 0, 0, 0 },
+};
+
+TEST(PlayerLog, EachKindOfLineAndWhatIsNone)
+{
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        PlayerLogLine line = ReadPlayerLogLine(c.text);
+        EXPECT_STREQ(KindName(c.kind), KindName(line.kind));
+        EXPECT_EQ(c.keyName, line.keyName);
+        EXPECT_EQ(c.wParam, line.wParam);
+        EXPECT_EQ(c.lParam, line.lParam);
+        EXPECT_EQ(c.run, line.run);
+        EXPECT_EQ(c.mark, line.mark);
+    }
+}
+
+// The player's lines as a person reads them in the demo and the README.
+TEST(PlayerLog, TheWriterWritesEachKindSo)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        { ReadyLogLine(), "ready" },
+        { ClosedLogLine(), "closed" },
+        { FrontLogLine(true), "front key window" },
+        { FrontLogLine(false), "front focus window" },
+        { KeyLogLine(true, "X", 0x58, 0), "key down X wParam=0x58 lParam=0x00000000" },
+        { KeyLogLine(false, "Down", 0x28, 0), "key up Down wParam=0x28 lParam=0x00000000" },
+        { KeyLogLine(true, "0x0D", 0x0D, 0xC0010001), "key down 0x0D wParam=0x0D lParam=0xC0010001" },
+        { KeyLogLine(false, "X", 0x158, 0xFFFFFFFF), "key up X wParam=0x158 lParam=0xFFFFFFFF" },
+        { MarkLogLine(12345, 3), "mark 12345.3" },
+        { MarkLogLine(1000000000, 4294967295ul), "mark 1000000000.4294967295" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, c.first);
+}
+
+// Whatever the player writes, the readers take back as written.
+TEST(PlayerLog, WhatIsWrittenReadsBack)
+{
+    const char* names[] = { "X", "Down", "0x1B", "Return" };
+    const unsigned long values[] = { 0, 1, 0x58, 0xFF, 0x100, 0x7FFFFFFF, 0xFFFFFFFF };
+    for (bool down : { true, false }) {
+        for (const char* name : names) {
+            for (unsigned long value : values) {
+                std::string text = KeyLogLine(down, name, value, value ^ 0xA5A5A5A5ul);
+                SCOPED_TRACE(text);
+                PlayerLogLine line = ReadPlayerLogLine(text);
+                EXPECT_EQ(down ? KeyDownLine : KeyUpLine, line.kind);
+                EXPECT_EQ(name, line.keyName);
+                EXPECT_EQ(value, line.wParam);
+                EXPECT_EQ(value ^ 0xA5A5A5A5ul, line.lParam);
+            }
+        }
+    }
+    for (unsigned long value : values) {
+        PlayerLogLine line = ReadPlayerLogLine(MarkLogLine(value, value ^ 0xA5A5A5A5ul));
+        EXPECT_EQ(MarkLine, line.kind) << value;
+        EXPECT_EQ(value, line.run);
+        EXPECT_EQ(value ^ 0xA5A5A5A5ul, line.mark);
+    }
+    EXPECT_EQ(ReadyLine, ReadPlayerLogLine(ReadyLogLine()).kind);
+    EXPECT_EQ(ClosedLine, ReadPlayerLogLine(ClosedLogLine()).kind);
+    EXPECT_EQ(FrontKeyWindowLine, ReadPlayerLogLine(FrontLogLine(true)).kind);
+    EXPECT_EQ(FrontFocusWindowLine, ReadPlayerLogLine(FrontLogLine(false)).kind);
+}
+
+// The bytes of each read, in turn, and the lines complete after each.
+TEST(PlayerLog, BytesReadBecomeWholeLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;
+        std::vector<std::vector<std::string>> lines;
+    };
+    const Case cases[] = {
+        { "one line", { "ready\n" }, { { "ready" } } },
+        { "nothing read", { "" }, { {} } },
+        { "two lines in one read", { "ready\nclosed\n" }, { { "ready", "closed" } } },
+        { "a line cut in two", { "rea", "dy\n" }, { {}, { "ready" } } },
+        { "a line cut at its CR", { "ready\r", "\nclosed\r\n" }, { {}, { "ready", "closed" } } },
+        { "a line still being written", { "ready\nclo" }, { { "ready" } } },
+        { "the rest of it, later", { "ready\nclo", "", "sed\n" }, { { "ready" }, {}, { "closed" } } },
+        { "CR only before the line end", { "a\rb\r\n" }, { { "a\rb" } } },
+        { "two CRs: one is dropped", { "a\r\r\n" }, { { "a\r" } } },
+        { "empty lines", { "\n\r\n\n" }, { { "", "", "" } } },
+        { "a NUL in a line", { std::string("a\0b\n", 4) }, { { std::string("a\0b", 3) } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogLineSplitter splitter;
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            EXPECT_EQ(c.lines[i], splitter.Add(c.reads[i])) << "after read " << i + 1;
+    }
+}
+
+// The lines the log holds when the host waits for mark 3 of run 77, and
+// what it credits to the event.
+TEST(PlayerLog, LinesAreCreditedByTheMarks)
+{
+    const unsigned long kRun = 77;
+    const unsigned long kMark = 3;
+    struct Case {
+        const char* what;
+        std::vector<std::string> log;
+        bool reachesMark;
+        std::vector<std::string> credited;
+    };
+    const Case cases[] = {
+        { "the event's keys, then its mark",
+            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000", "mark 77.3" }, true,
+            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" } },
+        { "nothing before the mark", { "mark 77.3" }, true, {} },
+        { "no mark yet", { "front key window" }, false, { "front key window" } },
+        { "an earlier mark come late drops what came before it",
+            { "key down B wParam=0x42 lParam=0x00000000", "mark 77.2", "front key window", "mark 77.3" }, true,
+            { "front key window" } },
+        { "another run's marks are nobody's", { "mark 76.3", "mark 78.1", "ready", "mark 77.3" }, true, { "ready" } },
+        { "a later mark of the run is nobody's", { "mark 77.4", "mark 77.3" }, true, {} },
+        { "a garbled mark is shown, not taken as the mark", { "mark 77.3x", "mark 77", "mark 77.3" }, true,
+            { "mark 77.3x", "mark 77" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> credited;
+        bool reached = false;
+        for (const std::string& line : c.log) {
+            if (CreditLine(line, kRun, kMark, &credited)) {
+                reached = true;
+                break;
+            }
+        }
+        EXPECT_EQ(c.reachesMark, reached);
+        EXPECT_EQ(c.credited, credited);
+    }
+}
+
+}

@@ -1,0 +1,47 @@
+// The stand-in player's log, one line per thing that happened, written by the
+// player and read by the host simulator and the tests with these functions
+// alone:
+//
+//   ready                                      both windows exist
+//   key down NAME wParam=0xWW lParam=0xLLLLLLLL a WM_KEYDOWN (key up: WM_KEYUP)
+//   front key window / front focus window      that window came to the front
+//   mark RUN.N                                 the driver's mark N of run RUN
+//   closed                                     the player has shut down
+//
+// Plain C++ without the window system, so the readers are tested natively.
+#ifndef TOOLS_PLAYER_PLAYER_LOG_FORMAT_H
+#define TOOLS_PLAYER_PLAYER_LOG_FORMAT_H
+
+#include <string>
+
+enum PlayerLogKind {
+    ReadyLine,
+    KeyDownLine,
+    KeyUpLine,
+    FrontKeyWindowLine,
+    FrontFocusWindowLine,
+    MarkLine,
+    ClosedLine,
+    OtherLine, // none of the above, such as a line cut short or garbled
+};
+
+struct PlayerLogLine {
+    PlayerLogKind kind;
+    std::string keyName;       // key lines: "X", "Down", "0x1B"...
+    unsigned long wParam;      // key lines
+    unsigned long lParam;      // key lines
+    unsigned long run;         // mark lines
+    unsigned long mark;        // mark lines
+};
+
+std::string ReadyLogLine();
+// name is the key's name: no spaces, not empty.
+std::string KeyLogLine(bool down, const std::string& name, unsigned long wParam, unsigned long lParam);
+std::string FrontLogLine(bool keyWindow);
+std::string MarkLogLine(unsigned long run, unsigned long mark);
+std::string ClosedLogLine();
+
+// What a line means; anything not written exactly as above is an OtherLine.
+PlayerLogLine ReadPlayerLogLine(const std::string& text);
+
+#endif
