@@ -1,6 +1,7 @@
 # Usage: ./dev test                  every test suite: native, native with sanitizers, Win32 built by gcc and by clang; then ./dev itself
 # Usage: ./dev test --repeat N       the Win32 suite N times, each on a new Wine prefix, on a machine kept busy
 # Packages: build win32 load release
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev.
 
 # Whatever ends the run, no Wine session of a test run outlives it: an
