@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -65,6 +66,25 @@ bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// The tests that have ended, by their result: the framework's own counts
+// take a test that has not run yet as passed.
+class EndedTests : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestIterationStart(const ::testing::UnitTest&, int) override { passed = failed = 0; }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (test.result()->Failed())
+            ++failed;
+        else if (!test.result()->Skipped())
+            ++passed;
+    }
+
+    std::atomic<int> passed { 0 };
+    std::atomic<int> failed { 0 };
+};
+
+EndedTests* ended = nullptr;
 
 void PrintSummary(int passed, int failed)
 {
@@ -125,12 +145,11 @@ std::string Where(const void* address)
 // go on from: it is counted as failed, and the run ends with its summary.
 [[noreturn]] void EndRun(const std::string& what)
 {
-    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-    const ::testing::TestInfo* test = run.current_test_info();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : stage;
     std::fflush(stdout);
     std::printf("\nselftest: FAILED: %s %s; the run cannot go on\n", name.c_str(), what.c_str());
-    PrintSummary(run.successful_test_count(), run.failed_test_count() + 1);
+    PrintSummary(ended ? ended->passed.load() : 0, (ended ? ended->failed.load() : 0) + 1);
     // Nothing more of this process may run: its state is whatever the fault
     // left. Its players go with it, as their jobs close.
     TerminateProcess(GetCurrentProcess(), kFailed);
@@ -186,8 +205,9 @@ int main(int argc, char** argv)
         return kFailed;
     }
     ::testing::InitGoogleTest(&argc, argv);
+    ended = new EndedTests;
+    ::testing::UnitTest::GetInstance()->listeners().Append(ended);
     int status = RUN_ALL_TESTS();
-    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-    PrintSummary(run.successful_test_count(), run.failed_test_count());
-    return status == 0 && run.failed_test_count() == 0 ? 0 : kFailed;
+    PrintSummary(ended->passed, ended->failed);
+    return status == 0 && ended->failed == 0 ? 0 : kFailed;
 }
