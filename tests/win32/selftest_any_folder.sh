@@ -26,9 +26,10 @@ windows_folder=$(windows_path "$folder")
 windows_temp=$(windows_path "$temp")
 
 # The temporary folder is set for selftest alone, through cmd: Wine takes
-# TEMP and TMP from the prefix, not from the Unix environment.
+# TEMP and TMP from the prefix, not from the Unix environment. No quotes in
+# the command: Wine would pass them on escaped, which cmd does not read.
 (cd "$folder" && exec timeout -k 5 "$bound" "$wine" run cmd /c \
-    "set \"TMP=$windows_temp\" && set \"TEMP=$windows_temp\" && selftest.exe") </dev/null >"$work/out" 2>&1
+    "set TMP=$windows_temp&& set TEMP=$windows_temp&& selftest.exe") </dev/null >"$work/out" 2>&1
 status=$?
 files_in() {
     find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' '
