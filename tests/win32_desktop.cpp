@@ -32,7 +32,7 @@ bool answerWaiting = false;
 // box of that thread's alone, never another program's.
 std::atomic<DWORD> boxThread { 0 };
 std::thread aboutBoxCloser;
-std::atomic<bool> closerCalledOff { false }; // the desktop is being reset
+std::atomic<bool> closerCalledOff { false }; // the plug-in is being freed, or the desktop reset
 std::vector<AboutBox> aboutBoxes;
 std::string closerProblem; // a set-up call of the closer's that failed
 
@@ -347,6 +347,14 @@ void JoinAboutBoxCloser()
         aboutBoxCloser.join();
 }
 
+// Ends a closer still waiting for a box that no call will show now.
+void CallOffAboutBoxCloser()
+{
+    closerCalledOff = true;
+    JoinAboutBoxCloser();
+    closerCalledOff = false;
+}
+
 }
 
 PluginExports LoadPlugin()
@@ -373,7 +381,8 @@ PluginExports LoadPlugin()
 
 void FreePlugin()
 {
-    JoinAboutBoxCloser();
+    // A box comes only from a call into the loaded plug-in.
+    CallOffAboutBoxCloser();
     if (module)
         Check(FreeLibrary(module) != FALSE, "FreeLibrary");
     module = nullptr;
@@ -383,9 +392,7 @@ namespace desktop {
 
 void Reset()
 {
-    closerCalledOff = true;
-    JoinAboutBoxCloser();
-    closerCalledOff = false;
+    CallOffAboutBoxCloser();
     while (!madeWindows.empty())
         RemoveWindow(madeWindows.back());
     calls.clear();
