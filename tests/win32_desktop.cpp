@@ -6,6 +6,7 @@
 #include "desktop.h"
 #include "plugin_module.h"
 #include "wait_for.h"
+#include "win32/paths.h"
 #include "win32/pe_tables.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char kAboutCaption[] = "About";
 const char kDialogClass[] = "#32770";
 const int kMessageBoxTextId = 0xFFFF;
 
@@ -28,8 +28,11 @@ std::set<std::string> registeredClasses;
 std::vector<HWND> madeWindows;
 
 bool answerWaiting = false;
+// The thread that showed the box the closer waits for: the closer answers a
+// box of that thread's alone, never another program's.
+std::atomic<DWORD> boxThread { 0 };
 std::thread aboutBoxCloser;
-std::atomic<bool> closerCalledOff { false }; // the desktop is being reset
+std::atomic<bool> closerCalledOff { false }; // the plug-in is being freed, or the desktop reset
 std::vector<AboutBox> aboutBoxes;
 std::string closerProblem; // a set-up call of the closer's that failed
 
@@ -108,6 +111,7 @@ int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         return 0;
     }
     answerWaiting = false;
+    boxThread = GetCurrentThreadId();
     return MessageBoxA(owner, text, caption, type);
 }
 
@@ -284,17 +288,37 @@ std::string TextOf(HWND control)
     return text;
 }
 
+BOOL CALLBACK NoteShownDialog(HWND window, LPARAM found)
+{
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpA(className, kDialogClass) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The shown dialog of the thread, whatever its caption: the thread is inside
+// MessageBoxA, so it is the plug-in's box, and its caption is for the test to
+// check.
+HWND ShownBoxOf(DWORD thread)
+{
+    HWND box = nullptr;
+    if (thread)
+        EnumThreadWindows(thread, NoteShownDialog, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
 // Waits for the About box on a thread of its own, reads it as the user sees
-// it, and closes it: pressing OK, or ending it with another result. A step
+// it, and closes it: pressing OK, or ending it with another result. Only the
+// box shown by this program's MessageBoxA call is touched: another program's
+// box (another test program on the same desktop) is theirs to answer. A step
 // that fails is kept for TakeAboutBoxes to report.
 void CloseAboutBox(int result)
 {
     HWND box = nullptr;
     // Read only once the box has set up its controls and is shown.
-    auto appeared = [&] {
-        return closerCalledOff
-            || ((box = FindWindowA(kDialogClass, kAboutCaption)) != nullptr && IsWindowVisible(box));
-    };
+    auto appeared = [&] { return closerCalledOff || (box = ShownBoxOf(boxThread)) != nullptr; };
     if (!WaitFor(appeared, waits::kBoxAppears) || !box)
         return; // the test sees no box and says so
     aboutBoxes.push_back(AboutBox {
@@ -323,20 +347,31 @@ void JoinAboutBoxCloser()
         aboutBoxCloser.join();
 }
 
+// Ends a closer still waiting for a box that no call will show now.
+void CallOffAboutBoxCloser()
+{
+    closerCalledOff = true;
+    JoinAboutBoxCloser();
+    closerCalledOff = false;
+}
+
 }
 
 PluginExports LoadPlugin()
 {
     desktop::Reset();
-    module = LoadLibraryA(PLUGIN_FILE_NAME);
+    // By its full path, so no other file of the name is loaded instead, and
+    // in wide characters, so the folder may have any name.
+    std::wstring path = BesideProgram(L"" PLUGIN_FILE_NAME);
+    module = LoadLibraryW(path.c_str());
     if (!module)
-        throw std::runtime_error(std::string("cannot load " PLUGIN_FILE_NAME ", error ") + std::to_string(GetLastError()));
+        throw std::runtime_error("cannot load " + Utf8(path) + ": " + WindowsErrorText(GetLastError()));
     static bool named = false;
     if (!named) {
         // Which file the tests ran against, once per run.
-        char path[MAX_PATH] = "";
-        GetModuleFileNameA(module, path, sizeof path);
-        std::printf("plug-in: %s\n", path);
+        std::wstring loaded(32768, L'\0');
+        loaded.resize(GetModuleFileNameW(module, &loaded[0], static_cast<DWORD>(loaded.size())));
+        PrintLine("plug-in: " + Utf8(loaded));
         named = true;
     }
     RecordImports(module);
@@ -346,7 +381,8 @@ PluginExports LoadPlugin()
 
 void FreePlugin()
 {
-    JoinAboutBoxCloser();
+    // A box comes only from a call into the loaded plug-in.
+    CallOffAboutBoxCloser();
     if (module)
         Check(FreeLibrary(module) != FALSE, "FreeLibrary");
     module = nullptr;
@@ -356,9 +392,7 @@ namespace desktop {
 
 void Reset()
 {
-    closerCalledOff = true;
-    JoinAboutBoxCloser();
-    closerCalledOff = false;
+    CallOffAboutBoxCloser();
     while (!madeWindows.empty())
         RemoveWindow(madeWindows.back());
     calls.clear();
@@ -437,6 +471,7 @@ void AnswerNextAboutBox(int result)
 {
     JoinAboutBoxCloser();
     answerWaiting = true;
+    boxThread = 0;
     aboutBoxCloser = std::thread(CloseAboutBox, result);
 }
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     PlayerProcess* player = nullptr;
     if (argc > 1 && std::strcmp(argv[1], "--with-player") == 0) {
-        player = new PlayerProcess("");
+        player = new PlayerProcess(L"");
         player->WaitForWindow(kKeyWindowClass);
         std::printf("crash_probe: the player is running\n");
     }

@@ -2,6 +2,7 @@
 // module, and the plug-in driving a player in another process.
 #include "plugin_test.h"
 #include "../../tools/player/player_log_format.h"
+#include "paths.h"
 #include "pe_tables.h"
 #include "player_process.h"
 #include "stack_probe.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -162,28 +164,30 @@ void WithinBound(const char* what, std::function<void()> work)
 }
 
 // A new file in the temporary folder, removed again however the test ends.
+// The folder is the user's, so its path may hold any letters.
 class TempLog {
 public:
     TempLog()
     {
-        char folder[MAX_PATH];
-        char name[MAX_PATH];
-        GetTempPathA(sizeof folder, folder);
-        GetTempFileNameA(folder, "rbp", 0, name);
+        wchar_t folder[MAX_PATH + 1];
+        wchar_t name[MAX_PATH];
+        DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH || !GetTempFileNameW(folder, L"rbp", 0, name))
+            throw std::runtime_error("cannot make a file in the temporary folder: " + WindowsErrorText(GetLastError()));
         path = name;
     }
-    ~TempLog() { DeleteFileA(path.c_str()); }
+    ~TempLog() { DeleteFileW(path.c_str()); }
     TempLog(const TempLog&) = delete;
     TempLog& operator=(const TempLog&) = delete;
 
-    std::string path;
+    std::wstring path;
 };
 
 // The key lines of a player's log, as messages.
-std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::string>* otherLines)
+std::vector<PostedMessage> KeysInLog(const std::wstring& path, std::vector<std::string>* otherLines)
 {
     std::vector<PostedMessage> keys;
-    std::ifstream log(path);
+    std::ifstream log(path.c_str());
     std::string text;
     while (std::getline(log, text)) {
         PlayerLogLine line = ReadPlayerLogLine(text);
@@ -199,8 +203,8 @@ std::vector<PostedMessage> KeysInLog(const std::string& path, std::vector<std::s
 TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 {
     TempLog log;
-    const std::string& logPath = log.path;
-    PlayerProcess player("--minimized --log \"" + logPath + "\"");
+    const std::wstring& logPath = log.path;
+    PlayerProcess player(L"--minimized --log \"" + logPath + L"\"");
     HWND key = player.WaitForWindow(kKeyWindowClass);
     player.WaitForWindow(kFocusWindowClass);
     // Another process's ShowWindow is seen part by part: minimized first,
@@ -247,7 +251,7 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 
 TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
 {
-    PlayerProcess player("--hang --minimized");
+    PlayerProcess player(L"--hang --minimized");
     HWND key = player.WaitForWindow(kKeyWindowClass);
     player.WaitForWindow(kFocusWindowClass);
     // Another process's ShowWindow is seen part by part: minimized first,

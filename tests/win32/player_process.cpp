@@ -1,15 +1,13 @@
 #include "player_process.h"
+#include "paths.h"
 #include "wait_for.h"
 
-#include <cstring>
 #include <stdexcept>
 
-PlayerProcess::PlayerProcess(const std::string& arguments)
+PlayerProcess::PlayerProcess(const std::wstring& arguments)
 {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string folder(self, std::strrchr(self, '\\') + 1);
-    std::string command = "\"" + folder + "player.exe\" " + arguments;
+    std::wstring program = BesideProgram(L"player.exe");
+    std::wstring command = L"\"" + program + L"\" " + arguments;
     job = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -17,16 +15,17 @@ PlayerProcess::PlayerProcess(const std::string& arguments)
         throw std::runtime_error("cannot make a job for the player, error " + std::to_string(GetLastError()));
     // Its own output would only mix with the test's: it goes nowhere.
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
-    HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup = {};
+    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-        &startup, &process);
+    BOOL started = CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+        nullptr, &startup, &process);
+    DWORD error = GetLastError();
     CloseHandle(nowhere);
     if (!started)
-        throw std::runtime_error("cannot start " + command);
+        throw std::runtime_error("cannot start " + Utf8(command) + ": " + WindowsErrorText(error));
     if (!AssignProcessToJobObject(job, process.hProcess)) {
         TerminateProcess(process.hProcess, 1);
         throw std::runtime_error("cannot put the player in its job, error " + std::to_string(GetLastError()));

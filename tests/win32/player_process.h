@@ -1,5 +1,5 @@
 // A stand-in player in a process of its own, started from the folder of the
-// running program. It is in a job that ends it when this process lets go of
+// running program, whatever letters its path holds. It is in a job that ends it when this process lets go of
 // the job, however this process ends, so no player outlives a crashed test.
 #ifndef TESTS_WIN32_PLAYER_PROCESS_H
 #define TESTS_WIN32_PLAYER_PROCESS_H
@@ -10,7 +10,7 @@
 
 class PlayerProcess {
 public:
-    explicit PlayerProcess(const std::string& arguments);
+    explicit PlayerProcess(const std::wstring& arguments);
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;

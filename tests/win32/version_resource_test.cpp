@@ -1,5 +1,6 @@
 // The version resource of the loaded DLL, read back from its file as
 // Explorer's properties page and an installer read it.
+#include "paths.h"
 #include "plugin_test.h"
 #include "remotebridge_version.h"
 
@@ -65,7 +66,7 @@ protected:
         PluginTest::SetUp();
         path = LoadedPath();
         ASSERT_FALSE(path.empty()) << "the plug-in is not loaded";
-        std::printf("version resource of %s\n", Narrow(path).c_str());
+        PrintLine("version resource of " + Utf8(path));
         DWORD handle = 0;
         DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
         ASSERT_NE(0u, size) << "no version resource: error " << GetLastError();

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -183,19 +184,20 @@ int Usage()
 
 }
 
-int main(int argc, char** argv)
+// Its arguments in wide characters: a log file's path may hold any letters.
+int wmain(int argc, wchar_t** argv)
 {
     bool hang = false;
     int keyWindowShow = SW_SHOWNORMAL;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--hang") == 0) {
+        if (std::wcscmp(argv[i], L"--hang") == 0) {
             hang = true;
-        } else if (std::strcmp(argv[i], "--minimized") == 0) {
+        } else if (std::wcscmp(argv[i], L"--minimized") == 0) {
             keyWindowShow = SW_SHOWMINIMIZED;
-        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
-            logFile = std::fopen(argv[++i], "w");
+        } else if (std::wcscmp(argv[i], L"--log") == 0 && i + 1 < argc) {
+            logFile = _wfopen(argv[++i], L"w");
             if (!logFile) {
-                std::fprintf(stderr, "player: cannot write the log file %s\n", argv[i]);
+                std::fwprintf(stderr, L"player: cannot write the log file %ls\n", argv[i]);
                 return 1;
             }
         } else {

@@ -1,0 +1,80 @@
+#!/bin/sh
+# selftest says what it lacks before any test, once: player.exe or the DLL
+# missing is a refusal (status 2); a DLL Windows cannot load is one failed
+# check; a DLL that crashes is a failed check naming the test and its
+# exception. Every run that tests ends with its summary line.
+#   selftest_needs.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL FAULTY_PLUGIN_DLL
+set -u
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=tests/win32/selftest_folder.sh
+. "$(dirname "$0")/selftest_folder.sh"
+wine=$1
+selftest=$2
+player=$3
+plugin=$4
+faulty=$5
+name=$(basename "$plugin")
+make_work
+
+# The plug-in's file as each case spoils it, in $work/$case/.
+spoil() { # case
+    dll="$work/$1/$name"
+    case $1 in
+    empty) : >"$dll" ;;
+    text) printf 'This is not a DLL.\r\n' >"$dll" ;;
+    truncated) head -c 1024 "$plugin" >"$dll" ;;
+    x64)
+        # The machine field of its file header says x64 (0x8664).
+        cp "$plugin" "$dll"
+        pe=$(od -An -tu4 -j60 -N4 "$plugin" | tr -d ' ')
+        printf '\144\206' | dd of="$dll" bs=1 seek=$((pe + 4)) conv=notrunc 2>/dev/null
+        ;;
+    crashing) cp "$faulty" "$dll" ;;
+    esac
+}
+
+# case | files beside selftest.exe | status | the one line that says why | the summary
+cases="
+no-player|plugin|2|selftest: there is no player.exe beside selftest.exe|
+no-plugin|player|2|selftest: there is no $name beside selftest.exe|
+empty|player spoilt|1|selftest: FAILED: $name is empty (0 bytes)|0 passed, 1 failed
+text|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it does not start with \"MZ\"|0 passed, 1 failed
+truncated|player spoilt|1|selftest: FAILED: $name is truncated: it has 1024 bytes, and its headers need|0 passed, 1 failed
+x64|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is built for x64 (machine 0x8664)|0 passed, 1 failed
+crashing|player spoilt|1|selftest: FAILED: KeyTranslation.EveryRow crashed: exception 0xC0000005, access violation at|1 passed, 1 failed
+"
+# One test that does not call the plug-in passes before the one that crashes.
+filter=--gtest_filter=RealBinary.TheConventionCheckCatchesStdcall:KeyTranslation.EveryRow
+
+while IFS='|' read -r case files expected why summary; do
+    [ -n "$case" ] || continue
+    set -- "$selftest"
+    for file in $files; do
+        case $file in
+        plugin) set -- "$@" "$plugin" ;;
+        player) set -- "$@" "$player" ;;
+        esac
+    done
+    selftest_folder "$work/$case" "$@"
+    case " $files " in *" spoilt "*) spoil "$case" ;; esac
+    run_selftest "$wine" "$work/$case" "$work/out" "$filter"
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        fail "$case: still running after $bound s" "$work/out"
+    elif [ "$status" -ne "$expected" ]; then
+        fail "$case: exit status $status, expected $expected" "$work/out"
+    elif [ "$(grep -cF "$why" "$work/out")" -ne 1 ]; then
+        fail "$case: not said once: \"$why\"" "$work/out"
+    elif [ "$expected" -eq 1 ] && [ "$(grep -cF "$name is" "$work/out")" -gt 1 ]; then
+        fail "$case: the DLL's problem is said more than once" "$work/out"
+    elif [ -n "$summary" ] && [ "$(last_line "$work/out")" != "$summary" ]; then
+        fail "$case: the last line is not \"$summary\"" "$work/out"
+    elif [ "$case" = crashing ] && ! grep -qF "($name+0x" "$work/out"; then
+        fail "$case: the crash does not name $name as where it happened" "$work/out"
+    else
+        ok "$case: exit $status, $(grep -F "$why" "$work/out" | cut -c1-150)"
+    fi
+done <<EOF_CASES
+$cases
+EOF_CASES
+finish
