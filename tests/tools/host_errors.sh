@@ -27,6 +27,11 @@ run() {
         echo "FAIL  $name: no \"$text\" in:"
         sed 's/^/      | /' "$work/out" | tail -n 5
         failures=$((failures + 1))
+    elif [ "$got" -eq 0 ] && ! tr -d '\r' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
+        # A pass is a run that reached its summary, never a status alone.
+        echo "FAIL  $name: exit status 0 without the summary as the last line"
+        sed 's/^/      | /' "$work/out" | tail -n 5
+        failures=$((failures + 1))
     else
         echo "ok    $name"
     fi
@@ -63,7 +68,7 @@ head -c 30000 /dev/urandom >"$work/in"
 run "random bytes on standard input" 1 "bad lines" "$plugin"
 
 : >"$work/in"
-run "an empty script" 0 "host: the script holds no events" "$plugin"
+run "an empty script checks nothing: a failure" 1 "host: the script holds no events: nothing was checked" "$plugin"
 printf 'expect answer 0\nfocus\n' >"$work/in"
 run "an expectation before any event" 1 \
     "line 1: error: an expectation before any event: there is nothing to expect of yet" "$plugin"
