@@ -28,7 +28,7 @@ windows_path() {
 }
 
 fail() {
-    echo "FAIL  $name: $1"
+    printf 'FAIL  %s: %s\n' "$name" "$1"
     sed 's/^/      | /' "$work/out" | tail -n 8
     failures=$((failures + 1))
 }
@@ -69,7 +69,7 @@ expect() {
         fail "not exactly one summary line"
         return
     fi
-    echo "ok    $name"
+    printf 'ok    %s\n' "$name"
 }
 
 one_key='host: 1 events; 0 of 0 expectations met; 0 bad lines'
@@ -123,21 +123,31 @@ expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
 
 # Ctrl-C: the summary is the last line, once, whatever the main thread was
 # printing.
+# (The race is narrow: a few tries.)
 awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
-name="Ctrl-C in a run that prints without a pause"
-"$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
-running=$!
-sleep 3
-kill -INT "$running"
-# shellcheck disable=SC2016 # expanded by the inner shell
-timeout 10 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
-wait "$running"
-status=$?
-last=$(tr -d '\r' <"$work/out" | tail -n 1)
-case $last in
-'host: '*' events; 0 of 0 expectations met; 0 bad lines') expect 1 "$last" "host: interrupted; the run is cut short" ;;
-*) fail "the last line is not the summary" ;;
-esac
+for try in 1 2 3 4; do
+    name="Ctrl-C in a run that prints without a pause, try $try"
+    "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
+    running=$!
+    sleep 2
+    kill -INT "$running"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    timeout 10 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
+    wait "$running"
+    status=$?
+    last=$(tr -d '\r' <"$work/out" | tail -n 1)
+    before=$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)
+    case $last in
+    'host: '*' events; 0 of 0 expectations met; 0 bad lines')
+        if [ "$before" = "host: interrupted; the run is cut short" ]; then
+            expect 1 "$last"
+        else
+            fail "the line before the summary is not the interruption"
+        fi
+        ;;
+    *) fail "the last line is not the summary" ;;
+    esac
+done
 
 # Against a running player.
 start_player "$wine" "$player_exe" "$work/player.log"
