@@ -5,6 +5,7 @@
 //   silent        takes every key and posts nothing
 //   exit          HandleKey ends the process: ExitProcess(0)
 //   terminate     HandleKey ends the process: TerminateProcess(itself, 0)
+//   exit_by_name  HandleKey ends the process by an ExitProcess it looked up
 //   hang_key      HandleKey never returns
 //   hang_focus    AreYouInFocus never returns
 //   hang_about    Configure never returns (and shows no box)
@@ -24,6 +25,7 @@
 #define FAULT_hang_load 7
 #define FAULT_other_box 8
 #define FAULT_stdcall 9
+#define FAULT_exit_by_name 10
 #define FAULT_IS(name) (PLUGIN_FAULT == FAULT_##name)
 
 #if FAULT_IS(stdcall)
@@ -79,6 +81,10 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
 {
 #if FAULT_IS(exit)
     ExitProcess(0);
+#elif FAULT_IS(exit_by_name)
+    typedef void(WINAPI * ExitFunction)(UINT);
+    FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitProcess");
+    reinterpret_cast<ExitFunction>(reinterpret_cast<void*>(found))(0);
 #elif FAULT_IS(terminate)
     TerminateProcess(GetCurrentProcess(), 0);
 #elif FAULT_IS(hang_key)

@@ -78,6 +78,8 @@ one_key='host: 1 events; 0 of 0 expectations met; 0 bad lines'
 printf 'key 37\nexpect answer 1\n' >"$work/in"
 host "ExitProcess(0) in HandleKey" "$faults/exit_plugin.dll"
 expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
+host "ExitProcess(0), looked up by name, in HandleKey" "$faults/exit_by_name_plugin.dll"
+expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
 host "TerminateProcess(itself, 0) in HandleKey" "$faults/terminate_plugin.dll"
 expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling TerminateProcess(0)"
 

@@ -48,6 +48,8 @@ void __cdecl AbortHook()
     report("abort()");
 }
 
+FARPROC WINAPI GetProcAddressHook(HMODULE module, LPCSTR name);
+
 struct Hook {
     const char* name;
     void* replacement;
@@ -61,6 +63,8 @@ const Hook kHooks[] = {
     { "_exit", reinterpret_cast<void*>(UnderscoreExitHook) },
     { "_Exit", reinterpret_cast<void*>(UnderscoreExitHook) },
     { "abort", reinterpret_cast<void*>(AbortHook) },
+    // A plug-in that looks them up by name gets the reporters too.
+    { "GetProcAddress", reinterpret_cast<void*>(GetProcAddressHook) },
 };
 
 const Hook* HookFor(const char* name)
@@ -70,6 +74,15 @@ const Hook* HookFor(const char* name)
             return &hook;
     }
     return nullptr;
+}
+
+FARPROC WINAPI GetProcAddressHook(HMODULE module, LPCSTR name)
+{
+    // A name, not an ordinal (a number below 0x10000 in the pointer).
+    const Hook* hook = reinterpret_cast<UINT_PTR>(name) > 0xFFFF ? HookFor(name) : nullptr;
+    if (hook && hook->replacement != reinterpret_cast<void*>(GetProcAddressHook) && GetProcAddress(module, name))
+        return reinterpret_cast<FARPROC>(hook->replacement);
+    return GetProcAddress(module, name);
 }
 
 void Redirect(void** slot, void* replacement)

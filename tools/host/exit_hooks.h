@@ -1,5 +1,6 @@
 // Points a loaded module's imports of the functions that end the process
-// (ExitProcess, TerminateProcess, exit, _exit...) at the host's reporter, so
+// (ExitProcess, TerminateProcess, exit, _exit...) at the host's reporter, and
+// its GetProcAddress at one that hands out the reporter for those names, so
 // that a plug-in ending the host's process is reported as a failure with the
 // summary, never taken for a run that passed.
 #ifndef TOOLS_HOST_EXIT_HOOKS_H

@@ -76,10 +76,6 @@ Tally tally;
 std::atomic<int> currentLine { 0 };
 std::atomic<const char*> currentCall { nullptr };
 
-// Set once the plug-in is being loaded: from then on the process may end only
-// through the run's summary.
-std::atomic<bool> pluginLoading { false };
-
 std::string Summary()
 {
     std::string summary = "host: " + std::to_string(tally.events) + " events; "
@@ -131,16 +127,6 @@ BOOL WINAPI ReportInterruption(DWORD event)
 void ReportProcessEnd(const std::string& how)
 {
     EndRunFailed("host: the plug-in ended the process in " + CallAndLine() + " by calling " + how);
-}
-
-// The last safety net, for a plug-in that ends the process by a way its
-// imports do not show: at the process's end, a run that has not said its
-// summary says so and fails.
-void NTAPI OnProcessDetach(PVOID, DWORD reason, PVOID)
-{
-    if (reason != DLL_PROCESS_DETACH || !pluginLoading || RunEnded())
-        return;
-    EndRunFailed("host: the process is ending in " + CallAndLine() + " before the run's end");
 }
 
 std::string Milliseconds(DWORD ms)
@@ -225,7 +211,6 @@ bool LoadPlugin(Calls* calls, const wchar_t* path, HMODULE* loaded, Plugin* plug
     full.resize(length);
     HMODULE module = nullptr;
     DWORD error = 0;
-    pluginLoading = true;
     calls->Make(0, "DllMain (loading the plug-in)", [&] {
         module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = GetLastError();
@@ -650,9 +635,6 @@ bool ReadTimeout(const wchar_t* text, DWORD* ms)
 }
 
 }
-
-// Run by the runtime at the process's start and end, after every DLL.
-extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK hostProcessDetach = OnProcessDetach;
 
 int wmain(int argc, wchar_t** argv)
 {

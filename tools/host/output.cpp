@@ -71,12 +71,6 @@ bool SayLastLines(const std::string& lastWords, const std::string& summary)
     return true;
 }
 
-bool RunEnded()
-{
-    Locked locked;
-    return ended;
-}
-
 void EndProcessNow(unsigned status)
 {
     std::fflush(stdout);

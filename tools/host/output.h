@@ -18,9 +18,6 @@ void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // lock, once: false when the run had already ended (from another thread, say).
 bool SayLastLines(const std::string& lastWords, const std::string& summary);
 
-// Whether the summary is out.
-bool RunEnded();
-
 // Ends the process at once with status, after the output has been flushed:
 // no plug-in code runs after this (a hung DllMain holds the loader lock, so
 // an orderly exit could wait for ever).
