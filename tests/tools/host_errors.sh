@@ -21,6 +21,9 @@ run() {
         fail "$name: exit status $got, expected $status" "$work/out"
     elif ! grep -qF -- "$text" "$work/out"; then
         fail "$name: no \"$text\" in:" "$work/out"
+    elif [ "$got" -eq 0 ] && ! tr -d '' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
+        # A pass is a run that reached its summary, never a status alone.
+        fail "$name: exit status 0 without the summary as the last line" "$work/out"
     else
         ok "$name"
     fi
@@ -57,7 +60,7 @@ head -c 30000 /dev/urandom >"$work/in"
 run "random bytes on standard input" 1 "bad lines" "$plugin"
 
 : >"$work/in"
-run "an empty script" 0 "host: the script holds no events" "$plugin"
+run "an empty script checks nothing: a failure" 1 "host: the script holds no events: nothing was checked" "$plugin"
 printf 'expect answer 0\nfocus\n' >"$work/in"
 run "an expectation before any event" 1 \
     "line 1: error: an expectation before any event: there is nothing to expect of yet" "$plugin"

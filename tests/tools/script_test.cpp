@@ -123,6 +123,72 @@ TEST(Script, EachMistakeIsNamed)
     }
 }
 
+// What a line may hold and expand to: up to the limit a line is read, one
+// byte or one item more is a bad line that says the limit.
+struct LimitCase {
+    const char* what;
+    std::string text;
+    const char* error; // "" for a good line
+    std::size_t items;
+};
+
+std::string Padded(const std::string& text, std::size_t length)
+{
+    return text + std::string(length - text.size(), ' ');
+}
+
+std::string Repeated(const std::string& word, std::size_t times)
+{
+    std::string words;
+    for (std::size_t i = 0; i < times; ++i)
+        words += " " + word;
+    return words;
+}
+
+const LimitCase kLimitCases[] = {
+    { "the longest line", Padded("key 37", kLongestScriptLine), "", 0 },
+    { "a byte longer", Padded("key 37", kLongestScriptLine + 1), "the line is longer than 4096 bytes", 0 },
+    { "a long comment counts", Padded("key 37 #", kLongestScriptLine + 1) + "x", "the line is longer than 4096 bytes", 0 },
+    { "the most items by one count", "expect received +X*10000", "", 10000 },
+    { "the most items by two counts", "expect received +X*5000 -X*5000", "", 10000 },
+    { "one item more", "expect received +X*10000 -X", "expect received may hold at most 10000 items, each *COUNT counted", 0 },
+    { "many counts, each within its own limit", "expect received" + Repeated("+X*10000", 400),
+        "expect received may hold at most 10000 items, each *COUNT counted", 0 },
+};
+
+TEST(Script, LimitsOfALine)
+{
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.what);
+        ScriptLine line;
+        std::string error;
+        bool read = ParseScriptLine(c.text, &line, &error);
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(*c.error == '\0', read);
+        if (read) {
+            EXPECT_EQ(c.items, line.received.size());
+        }
+    }
+}
+
+// A line of any length costs the reader no more than the limit: it keeps a
+// byte past it, for the error, and the next line is whole.
+TEST(ScriptReader, AHugeLineIsCutAtTheLimit)
+{
+    const std::string bytes = std::string(2000000, 'k') + "\nfocus\n";
+    std::size_t at = 0;
+    ScriptReader reader([&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : ScriptReader::kEnd; });
+    std::string text;
+    ASSERT_TRUE(reader.NextLine(&text));
+    EXPECT_EQ(kLongestScriptLine + 1, text.size());
+    ScriptLine line;
+    std::string error;
+    EXPECT_FALSE(ParseScriptLine(text, &line, &error));
+    EXPECT_EQ("the line is longer than 4096 bytes", error);
+    ASSERT_TRUE(reader.NextLine(&text));
+    EXPECT_EQ("focus", text);
+}
+
 TEST(Script, AnyBytesAreReadWithoutHarm)
 {
     std::mt19937 random(20261218);

@@ -3,6 +3,6 @@
 #ifndef TOOLS_HOST_HOST_USAGE_H
 #define TOOLS_HOST_HOST_USAGE_H
 
-const char kHostUsage[] = "host [--player-log FILE] [--answer-about] PLUGIN.dll [SCRIPT]";
+const char kHostUsage[] = "host [--player-log FILE] [--answer-about] [--call-timeout MS] PLUGIN.dll [SCRIPT]";
 
 #endif

@@ -100,6 +100,9 @@ bool ParseReceivedItem(const std::string& word, std::vector<std::string>* receiv
     bool key = item.size() > 1 && (item[0] == '+' || item[0] == '-');
     if (!key && item != "front:key" && item != "front:focus")
         return Fail(error, "\"" + Printable(word, 40) + "\" is not a received item: write +KEY, -KEY, front:key or front:focus");
+    if (count > kMostReceivedItems - received->size())
+        return Fail(error, "expect received may hold at most " + std::to_string(kMostReceivedItems)
+                + " items, each *COUNT counted");
     received->insert(received->end(), count, item);
     return true;
 }
@@ -181,8 +184,12 @@ bool ScriptReader::NextLine(std::string* text)
     if (ended)
         return false;
     int c;
-    while ((c = next()) >= 0 && c != '\n')
-        *text += static_cast<char>(c);
+    // Past its longest, a line keeps one byte more, for the error, and
+    // drops the rest.
+    while ((c = next()) >= 0 && c != '\n') {
+        if (text->size() <= kLongestScriptLine)
+            *text += static_cast<char>(c);
+    }
     if (c < 0) {
         ended = true;
         failed = c == kFailed;
@@ -201,6 +208,8 @@ bool ScriptReader::NextLine(std::string* text)
 bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* error)
 {
     *line = ScriptLine { BlankLine, 0, 1, {} };
+    if (text.size() > kLongestScriptLine)
+        return Fail(error, "the line is longer than " + std::to_string(kLongestScriptLine) + " bytes");
     std::string::size_type at = 0;
     if (FindControlByte(text, &at)) {
         unsigned char c = static_cast<unsigned char>(text[at]);

@@ -30,6 +30,11 @@
 #include <string>
 #include <vector>
 
+// The most a line may hold, in bytes, and the most items an "expect received"
+// may expand to, each *COUNT counted: a line past either is a bad line.
+const std::size_t kLongestScriptLine = 4096;
+const std::size_t kMostReceivedItems = 10000;
+
 // Cuts a script into lines as its bytes come, so that a line typed at a
 // console is acted on as soon as it ends.
 class ScriptReader {
@@ -41,7 +46,9 @@ public:
     explicit ScriptReader(std::function<int()> nextByte) : next(nextByte) { }
 
     // The next line, without its line end; false at the end of the script,
-    // or when the source failed, which drops the line it cut short.
+    // or when the source failed, which drops the line it cut short. A line
+    // longer than kLongestScriptLine keeps only its first
+    // kLongestScriptLine + 1 bytes.
     bool NextLine(std::string* text);
 
     bool Failed() const { return failed; }
@@ -74,8 +81,9 @@ struct ScriptLine {
     std::vector<std::string> received; // ExpectReceived, one item per message
 };
 
-// Reads one line, without its line end; on a mistake returns false with
-// error saying what is wrong.
+// Reads one line, without its line end; on a mistake (a line longer than
+// kLongestScriptLine among them) returns false with error saying what is
+// wrong.
 bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* error);
 
 // The line as it may be echoed: control and non-ASCII bytes escaped as \xNN,

@@ -1,0 +1,29 @@
+// The host's one way to print. The console's Ctrl-C handler, a plug-in that
+// ends the process and a call that never returns all end the run from other
+// threads while the main thread may be printing: every line goes out under
+// one lock, and once the run's last line (the summary) is out, nothing more
+// is printed.
+#ifndef TOOLS_HOST_OUTPUT_H
+#define TOOLS_HOST_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+
+// Prints formatted text to standard output (Say) or standard error (Complain)
+// and flushes it; nothing once the run has ended.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the last words and then the summary (each if not ""), under the
+// lock, once: false when the run had already ended (from another thread, say).
+bool SayLastLines(const std::string& lastWords, const std::string& summary);
+
+// Ends the process at once with status, after the output has been flushed:
+// no plug-in code runs after this (a hung DllMain holds the loader lock, so
+// an orderly exit could wait for ever).
+[[noreturn]] void EndProcessNow(unsigned status);
+
+// A path of the user's, wide, as UTF-8 for the host's output.
+std::string Utf8(const wchar_t* text);
+
+#endif
