@@ -172,13 +172,14 @@ wait_for_log() {
 
 # bounded SECONDS WHAT COMMAND...: runs COMMAND for at most SECONDS (then
 # TERM, and KILL 2 s later); its status, 124 after a hang, which is named on
-# standard error.
+# standard error. COMMAND stays in the caller's process group, so that Ctrl-C
+# reaches it as it reaches the caller.
 bounded() {
     seconds=$1
     what=$2
     shift 2
     bounded_status=0
-    timeout -k 2 "$seconds" "$@" || bounded_status=$?
+    timeout --foreground -k 2 "$seconds" "$@" || bounded_status=$?
     if [ "$bounded_status" -eq 124 ] || [ "$bounded_status" -eq 137 ]; then
         echo "$what: still running after $seconds s: ended" >&2
         return 124
@@ -224,21 +225,32 @@ alive() {
 
 # command_of PID: its command line, shortened.
 command_of() {
-    tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-100 | sed 's/ $//'
+    tr '\0' ' ' 2>/dev/null <"/proc/$1/cmdline" | cut -c1-100 | sed 's/ $//'
 }
 
-# processes_in FOLDER: "PID COMMAND" for every process that works in FOLDER:
-# its folder, command line or Wine prefix lies in it.
+# session_of PID: the session the process belongs to.
+session_of() {
+    sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f4
+}
+
+# processes_in FOLDER: "PID COMMAND" for every process that works in FOLDER
+# (its folder, command line or Wine prefix lies in it), but for those of the
+# caller's own session: the caller looks for what it started in sessions of
+# their own (setsid), and for what escaped them.
 processes_in() {
+    own_session=$(session_of $$)
     for proc in /proc/[0-9]*; do
         pid=${proc#/proc/}
-        [ "$pid" != "$$" ] || continue
+        [ "$(session_of "$pid")" != "$own_session" ] || continue
         cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
         case "$cwd/" in
-        "$1"/*) echo "$pid $(command_of "$pid")"; continue ;;
+        "$1"/*)
+            echo "$pid $(command_of "$pid")"
+            continue
+            ;;
         esac
-        if tr '\0' '\n' <"$proc/cmdline" 2>/dev/null | grep -qF -- "$1/" ||
-            tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qF -- "WINEPREFIX=$1/"; then
+        if tr '\0' '\n' 2>/dev/null <"$proc/cmdline" | grep -qF -- "$1/" ||
+            tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qF -- "WINEPREFIX=$1/"; then
             echo "$pid $(command_of "$pid")"
         fi
     done
