@@ -60,10 +60,15 @@ start_job() { # name function argument...
     (
         started=$(date +%s)
         job_status=0
+        # In a process group of its own, so that a job over its time is
+        # ended whole, with every program it started.
         # shellcheck disable=SC2016 # expanded by the job's own shell
-        bounded "$JOB_SECONDS" "dev: test: $job_name" \
+        timeout -k 2 "$JOB_SECONDS" \
             bash -c '. shell/common.sh && . commands/test.sh --job && "$@"' dev-test-job "$@" \
             >"build/test-$job_name.log" 2>&1 </dev/null || job_status=$?
+        if [ "$job_status" -eq 124 ] || [ "$job_status" -eq 137 ]; then
+            echo "dev: test: $job_name: still running after $JOB_SECONDS s: ended" >>"build/test-$job_name.log"
+        fi
         echo "$job_status $(($(date +%s) - started))" >"build/test-$job_name.result"
     ) &
     jobs_running="$jobs_running $!"
@@ -126,7 +131,7 @@ report_jobs() { # name...
         failed="$failed $name"
         echo "dev: $name: FAILED after ${result#* } s (status ${result%% *}; build/test-$name.log):" >&2
         what_failed=$(ctest_results "$log" | awk '$3 != "Passed" { print $2 " (" $3 ")" }'
-            grep '^FAIL ' "$log")
+            grep '^FAIL ' "$log" || true)
         if [ -n "$what_failed" ]; then
             printf '%s\n' "$what_failed" | sed "s/^/    $name: /" >&2
         else

@@ -191,7 +191,7 @@ TEST_P(KeyTranslationSweep, EveryCodeNotInTheRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryState, KeyTranslationSweep, ::testing::ValuesIn(kSweepStates),
-    [](const ::testing::TestParamInfo<WORD>& info) { return "state_" + std::to_string(info.param); });
+    [](const ::testing::TestParamInfo<WORD>& state) { return "state_" + std::to_string(state.param); });
 
 // Every row is at a state the sweep covers, so the rows and the sweep together
 // are every pair of code and state, each once.

@@ -323,6 +323,16 @@ void JoinAboutBoxCloser()
         aboutBoxCloser.join();
 }
 
+// Ends a closer that still waits for a box: its answer goes with the desktop
+// or the plug-in it was meant for, and waiting out its time would only slow
+// the test down.
+void CallOffAboutBoxCloser()
+{
+    closerCalledOff = true;
+    JoinAboutBoxCloser();
+    closerCalledOff = false;
+}
+
 }
 
 PluginExports LoadPlugin()
@@ -346,7 +356,7 @@ PluginExports LoadPlugin()
 
 void FreePlugin()
 {
-    JoinAboutBoxCloser();
+    CallOffAboutBoxCloser();
     if (module)
         Check(FreeLibrary(module) != FALSE, "FreeLibrary");
     module = nullptr;
@@ -356,9 +366,7 @@ namespace desktop {
 
 void Reset()
 {
-    closerCalledOff = true;
-    JoinAboutBoxCloser();
-    closerCalledOff = false;
+    CallOffAboutBoxCloser();
     while (!madeWindows.empty())
         RemoveWindow(madeWindows.back());
     calls.clear();
