@@ -1,5 +1,6 @@
 # Usage: ./dev bench                 the plug-in's cost per event beside the bare window calls
 # Packages: build win32 bench
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev.
 [ $# -eq 0 ] || bad_usage
 tree_files win32

@@ -1,5 +1,6 @@
 # Usage: ./dev demo                  the plug-in driving a stand-in player, headless under Wine
 # Packages: build win32
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev. The host simulator runs tools/host/demo.script (or the
 # script in $DEMO_SCRIPT) against the stand-in player; the run is bounded by
 # $DEMO_SECONDS (60) from the player's start to the host's summary.
@@ -19,6 +20,7 @@ deadline=$(($(date +%s) + seconds))
 # it, and a write to it never fails when the player has gone.
 mkfifo "$demo/player.in"
 exec 3<>"$demo/player.in"
+# shellcheck disable=SC2034 # read by start_player
 player_input=$demo/player.in
 start_player "$tree_wine" "$tree_bin/$PLAYER_EXE" "$demo/player.log" >"$demo/player.out" 2>&1 ||
     die "demo: FAILED: the stand-in player did not start within 20 s; see $demo/player.out"

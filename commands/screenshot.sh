@@ -1,5 +1,6 @@
 # Usage: ./dev screenshot            docs/screenshot.png: the stand-in player and the About box on a virtual X display
 # Packages: build win32 screenshot
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev. The stand-in player and the host simulator run under
 # Xvfb, in the build tree's Wine prefix for X11 (the wrapper's --graphics
 # x11); the picture is saved only once the player's log shows every key

@@ -1,6 +1,7 @@
 # Usage: ./dev test                  every test suite side by side: native, native with sanitizers, Win32 built by gcc and by clang, and ./dev itself
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
 # Packages: build win32 load release
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev.
 #
 # Each suite is a job of its own, run side by side with the others, its

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Builds the release zip from this folder's commit, with every time in it
 # taken from the commit, and prints its path and SHA-256 as the last line.
 # Sourced by commands/release.sh; $release_dirty says whether a changed tree
@@ -24,7 +25,7 @@ if [ -n "$changes" ]; then
     echo "dev: release: note: the work tree differs from commit $commit: this zip is named -dirty" >&2
 fi
 export SOURCE_DATE_EPOCH="$epoch"
-rm -rf build/release
+# A build tree of its own, brought up to date (the check builds from nothing).
 build release remotebridge host player selftest
 version=$(sed -n 's/^#define REMOTEBRIDGE_VERSION_TEXT "\(.*\)"$/\1/p' build/release/generated/remotebridge_version.h)
 [ -n "$version" ] || die "release: no version in build/release/generated/remotebridge_version.h"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Two releases of this commit, from clones in two folders, built at two times
 # with another umask, time zone and locale: the zips must be the same bytes.
 # Then the unpacked zip's selftest.exe must refuse beside a player and pass
@@ -90,7 +91,7 @@ if [ "$status" -eq 0 ]; then
     [ "$status" -eq 0 ] || { grep -E 'FAILED|Failure' "$work/selftest.log" >&2 || true; }
 fi
 "$wine" stop
-left=$(cd "$unpacked" && ls | LC_ALL=C sort | tr '\n' ' ')
+left=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
 [ "$left" = "$(echo "$release_files" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
     { echo "dev: release --check: FAILED: selftest left files behind: $left" >&2; status=1; }
 [ "$status" -eq 0 ] || die "release --check: FAILED"

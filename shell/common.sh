@@ -27,6 +27,7 @@
 # line by its leading words, whole words: log_has "$log" 'key up V' matches
 # "key up V wParam=0x56 lParam=0x00000000" and not "key up Volume...".
 
+# shellcheck disable=SC2034,SC2016 # variables for the sourcing scripts; actions run later
 # The file names of what the build makes, named here alone.
 PLUGIN_DLL=remotebridge.dll
 HOST_EXE=host.exe

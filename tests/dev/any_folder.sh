@@ -3,6 +3,7 @@
 # spaces and letters beyond ASCII.
 #   any_folder.sh COPY
 set -u
+# shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 copy=$1
 make_work

@@ -5,6 +5,7 @@
 # once.
 #   interrupts.sh COPY   (a copy of the project where ./dev demo has run)
 set -u
+# shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 copy=$1
 make_work
@@ -39,6 +40,7 @@ run_case() { # name script seconds action status text
     # ignored signal, so that ./dev gets the signals as usual; and Ctrl-C,
     # which a command started with & ignores, is let through again).
     rm -f "$work/group" "$work/status"
+    # shellcheck disable=SC2016 # expanded by the shell it starts
     setsid env --default-signal=INT,QUIT sh -c 'trap ": interrupted" INT TERM; echo $$ >"$4.new" && mv "$4.new" "$4"
         cd "$1" && DEMO_SCRIPT="$2" DEMO_SECONDS="$3" ./dev demo; echo "dev exit status $?" >"$4.status"' \
         sh "$copy" "$work/$2.script" "$3" "$work/group" </dev/null >"$work/out" 2>&1 &

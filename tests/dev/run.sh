@@ -5,6 +5,7 @@
 #   run.sh [PROJECT_FOLDER]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=shell/common.sh
 . "$here/../../shell/common.sh"
 source=$(cd "${1:-$here/../..}" && pwd)
 make_work
@@ -16,6 +17,7 @@ git clone -q "$source" "$copy" || { echo "FAIL  cannot clone $source"; exit 1; }
 (cd "$source" && git ls-files -z --deleted) | (cd "$copy" && xargs -0 -r rm -f --)
 (cd "$copy" && git add -A && git -c user.name=dev -c user.email=dev@localhost commit -q -m "the tree under test" >/dev/null 2>&1)
 # Nothing of the copy outlives the checks, whatever they left.
+# shellcheck disable=SC2016 # expanded at exit
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
