@@ -44,10 +44,26 @@ preset_job() { # preset
     build "$1" && ctest --preset "$1" --parallel "$(nproc)"
 }
 
-# The job of the checks of ./dev itself, in a copy of this tree in a folder
-# with spaces and non-ASCII letters: odd paths, interrupts, release names.
-dev_job() {
-    sh tests/dev/run.sh
+# The checks of ./dev itself, each in a copy of this tree of its own in a
+# folder with spaces and non-ASCII letters (kept under build/dev-checks/, so
+# that its builds and Wine prefix are brought up to date, not made anew):
+# odd paths, release names, and the interrupts, dealt out to
+# INTERRUPT_SHARDS copies side by side.
+INTERRUPT_SHARDS=4
+DEV_JOBS="dev-any-folder dev-release-names"
+shard=0
+while [ "$shard" -lt "$INTERRUPT_SHARDS" ]; do
+    DEV_JOBS="$DEV_JOBS dev-interrupts-$shard"
+    shard=$((shard + 1))
+done
+
+dev_job() { # job
+    case "$1" in
+    dev-any-folder) check=any_folder ;;
+    dev-release-names) check=release_names ;;
+    dev-interrupts-*) check=interrupts:${1#dev-interrupts-}/$INTERRUPT_SHARDS ;;
+    esac
+    sh tests/dev/run.sh --keep "build/dev-checks/$1" . "$check"
 }
 
 # start_job NAME FUNCTION [ARGUMENT...]: runs a job's function of this file
@@ -88,7 +104,7 @@ slowest_tests() { # log
 # "PASSED FAILED" of a job's log: CTest's tests, or the ok and FAIL lines of
 # the checks of ./dev.
 job_counts() { # name log
-    if [ "$1" = dev ]; then
+    if [ "${1#dev-}" != "$1" ]; then
         printf '%s %s\n' "$(grep -c '^ok ' "$2")" "$(grep -c '^FAIL ' "$2")"
     else
         ctest_results "$2" | awk '$3 == "Passed" { p++ } $3 != "Passed" { f++ } END { printf "%d %d\n", p, f }'
@@ -98,7 +114,7 @@ job_counts() { # name log
 # Whether a job ended well: status 0, and its runner reached its summary.
 job_passed() { # name log result
     [ "${3%% *}" = 0 ] || return 1
-    if [ "$1" = dev ]; then
+    if [ "${1#dev-}" != "$1" ]; then
         grep -q '^ok ' "$2" && ! grep -q '^FAIL ' "$2"
     else
         grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$2"
@@ -120,7 +136,7 @@ report_jobs() { # name...
         counts=$(job_counts "$name" "$log")
         passed_total=$((passed_total + ${counts% *}))
         failed_total=$((failed_total + ${counts#* }))
-        if [ "$name" = dev ]; then
+        if [ "${name#dev-}" != "$name" ]; then
             slowest="${counts% *} checks"
         else
             slowest="slowest: $(slowest_tests "$log")"
@@ -152,10 +168,12 @@ run_tests() {
     for preset in $PRESETS; do
         start_job "$preset" preset_job "$preset"
     done
-    start_job dev dev_job
+    for job in $DEV_JOBS; do
+        start_job "$job" dev_job "$job"
+    done
     echo "dev: testing $PRESETS and ./dev itself side by side; the logs are build/test-*.log"
-    # shellcheck disable=SC2086 # one word a preset
-    report_jobs $PRESETS dev
+    # shellcheck disable=SC2086 # one word a job
+    report_jobs $PRESETS $DEV_JOBS
     echo "dev: total $(($(date +%s) - started)) s"
     echo "dev: $passed_total passed, $failed_total failed"
     if [ -n "$failed" ]; then

@@ -3,11 +3,15 @@
 # with a word of why, leaves no process behind (no Wine server of the copy's
 # build trees, no player.exe), and the next ./dev in the folder starts at
 # once.
-#   interrupts.sh COPY   (a copy of the project where ./dev demo has run)
+#   interrupts.sh COPY [SHARD/SHARDS]   (a copy of the project where
+#       ./dev demo has run; with SHARD/SHARDS, as 0/4, only the cases whose
+#       number counted from 0 leaves SHARD over when divided by SHARDS: the
+#       shards side by side, each in a copy of its own, run every case once)
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 copy=$1
+shard=${2:-0/1}
 make_work
 log="$copy/build/win32/demo/player.log"
 printf 'key 37\nexpect received +X -X\nwait 8000\nkey 37\n' >"$work/slow.script"
@@ -98,9 +102,16 @@ run_case() { # name script seconds action status text
     fi
 }
 
+number=0
+ran=0
 while IFS='|' read -r name script seconds action status text; do
+    number=$((number + 1))
+    [ $(((number - 1) % ${shard#*/})) -eq "${shard%/*}" ] || continue
+    ran=$((ran + 1))
     run_case "$name" "$script" "$seconds" "$action" "$status" "$text"
 done <<EOF_CASES
 $cases
 EOF_CASES
+# A shard that ran no case has checked nothing.
+[ "$ran" -gt 0 ] || fail "the shard $shard of the $number cases holds none"
 finish
