@@ -190,6 +190,8 @@ TEST_P(KeyTranslationSweep, EveryCodeNotInTheRows)
     EXPECT_EQ(0, LatchSet());
 }
 
+// Named for their states: a state written twice is refused by GoogleTest
+// before any test runs.
 INSTANTIATE_TEST_SUITE_P(EveryState, KeyTranslationSweep, ::testing::ValuesIn(kSweepStates),
     [](const ::testing::TestParamInfo<WORD>& state) { return "state_" + std::to_string(state.param); });
 
@@ -200,15 +202,6 @@ TEST(KeyTables, EveryRowIsAtASweptState)
     for (const KeyRow& row : kKeyRows)
         EXPECT_NE(std::end(kSweepStates), std::find(std::begin(kSweepStates), std::end(kSweepStates), row.state))
             << "code " << row.code << ", state " << row.state << ": a row at a state the sweep skips";
-}
-
-// The swept states are distinct: a state twice would sweep it twice and
-// count its rows twice.
-TEST(KeyTables, SweptStatesAreDistinct)
-{
-    for (const WORD* state = std::begin(kSweepStates); state != std::end(kSweepStates); ++state)
-        EXPECT_EQ(std::end(kSweepStates), std::find(state + 1, std::end(kSweepStates), *state))
-            << "state " << *state << " twice";
 }
 
 TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)

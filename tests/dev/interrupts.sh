@@ -36,6 +36,19 @@ leftovers() {
     printf '%s' "$left"
 }
 
+# Kills the copy's player, again until none is left (up to 5 s): a process
+# seen while Wine starts it may be gone by the time it is killed, and on a
+# busy machine the one that stays is found on the next look.
+kill_player() {
+    tries=0
+    while players=$(processes_in "$copy" | awk '/player\.exe/ { print $1 }') && [ -n "$players" ]; do
+        printf '%s\n' "$players" | xargs kill -KILL 2>/dev/null
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || break
+        sleep 0.1
+    done
+}
+
 run_case() { # name script seconds action status text
     : >"$work/out"
     rm -f "$log"
@@ -63,7 +76,7 @@ run_case() { # name script seconds action status text
     case "$4" in
     interrupt) kill -INT "-$dev" ;;
     terminate) kill -TERM "-$dev" ;;
-    kill-player) processes_in "$copy" | awk '/player\.exe/ { print $1 }' | xargs -r kill -KILL ;;
+    kill-player) kill_player ;;
     esac
     tries=0
     while kill -0 "$dev" 2>/dev/null; do
