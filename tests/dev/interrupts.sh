@@ -36,12 +36,24 @@ leftovers() {
     printf '%s' "$left"
 }
 
+# The copy's players: processes named player.exe that work in the copy. One
+# grep over every command line, not a look at each process's files: on a busy
+# machine that takes seconds, and the host's wait may run out meanwhile.
+copy_players() {
+    grep -l 'player\.exe' /proc/[0-9]*/cmdline 2>/dev/null | while read -r cmdline; do
+        pid=${cmdline#/proc/}
+        pid=${pid%/cmdline}
+        case "$(readlink "/proc/$pid/cwd" 2>/dev/null)/" in
+        "$copy"/*) echo "$pid" ;;
+        esac
+    done
+}
+
 # Kills the copy's player, again until none is left (up to 5 s): a process
-# seen while Wine starts it may be gone by the time it is killed, and on a
-# busy machine the one that stays is found on the next look.
+# seen while Wine starts it may be gone by the time it is killed.
 kill_player() {
     tries=0
-    while players=$(processes_in "$copy" | awk '/player\.exe/ { print $1 }') && [ -n "$players" ]; do
+    while players=$(copy_players) && [ -n "$players" ]; do
         printf '%s\n' "$players" | xargs kill -KILL 2>/dev/null
         tries=$((tries + 1))
         [ "$tries" -le 50 ] || break
