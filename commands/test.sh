@@ -91,9 +91,17 @@ start_job() { # name function argument...
     jobs_running="$jobs_running $!"
 }
 
-# The tests of a CTest log, one a line: "SECONDS NAME RESULT".
+# The tests of a CTest log, one a line: "SECONDS NAME RESULT", RESULT
+# Passed or what CTest said instead (Failed, Timeout, Not Run, ...).
 ctest_results() { # log
-    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) \.*\**  *\([A-Za-z][^0-9]*[A-Za-z]\) *\([0-9.]*\) sec.*/\3 \1 \2/p' "$1"
+    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+        result = $0
+        sub(/^[^#]*#[0-9]+: [^ ]+ [.*]*/, "", result)
+        sub(/ +[0-9.]+ sec$/, "", result)
+        gsub(/  +/, " ", result)
+        sub(/^ +/, "", result)
+        print $(NF - 1), $4, result
+    }' "$1"
 }
 
 # "NAME N.N s, ..." for the three slowest tests of a CTest log.
@@ -147,7 +155,7 @@ report_jobs() { # name...
         fi
         failed="$failed $name"
         echo "dev: $name: FAILED after ${result#* } s (status ${result%% *}; build/test-$name.log):" >&2
-        what_failed=$(ctest_results "$log" | awk '$3 != "Passed" { print $2 " (" $3 ")" }'
+        what_failed=$(ctest_results "$log" | awk '$3 != "Passed" { $1 = ""; sub(/^ /, ""); sub(/ /, " ("); print $0 ")" }'
             grep '^FAIL ' "$log" || true)
         if [ -n "$what_failed" ]; then
             printf '%s\n' "$what_failed" | sed "s/^/    $name: /" >&2
