@@ -145,12 +145,12 @@ report_jobs() { # name...
         passed_total=$((passed_total + ${counts% *}))
         failed_total=$((failed_total + ${counts#* }))
         if [ "${name#dev-}" != "$name" ]; then
-            slowest="${counts% *} checks"
+            detail="${counts% *} checks"
         else
-            slowest="slowest: $(slowest_tests "$log")"
+            detail="slowest: $(slowest_tests "$log")"
         fi
         if job_passed "$name" "$log" "$result"; then
-            echo "dev: $name: passed in ${result#* } s; $slowest"
+            echo "dev: $name: passed in ${result#* } s; $detail"
             continue
         fi
         failed="$failed $name"
