@@ -19,6 +19,10 @@ endfunction()
 shell_quote(WINE_PROGRAM_SH "${WINE_PROGRAM}")
 shell_quote(WINESERVER_PROGRAM_SH "${WINESERVER_PROGRAM}")
 shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
+# Built in tests/: runs a program on a desktop of its own.
+shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
+# The booted prefix new prefixes are copied from, beside the build trees.
+shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
@@ -28,8 +32,26 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
 # start pays for Wine's start-up, and Wine's background services would hold
 # CTest's output pipe open.
 add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start)
-# A prefix made from nothing takes about 20 s, longer on a loaded machine.
+# A prefix booted from nothing takes about 8 s here, longer on a loaded
+# machine; one copied from the template about 1 s.
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
+
+# Tests run side by side in the one session, each on a desktop named for it:
+# there no test sees another's windows, nor loses the front to it. Those that
+# open the About box (RESOURCE_LOCK default_desktop) stay on the session's own
+# desktop, one at a time: under the null graphics driver a message box on a
+# desktop made later never returns.
+function(give_each_wine_test_a_desktop)
+    get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} FIXTURES_REQUIRED fixtures)
+        get_test_property(${test} RESOURCE_LOCK locks)
+        if(NOT fixtures STREQUAL "wine" OR "default_desktop" IN_LIST locks)
+            continue()
+        endif()
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
+    endforeach()
+endfunction()

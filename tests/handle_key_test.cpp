@@ -3,6 +3,8 @@
 #include "plugin_test.h"
 #include "wait_for.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -154,26 +156,52 @@ TEST_F(KeyTranslation, OtherStatesActOnTheArrowsAlone)
     EXPECT_EQ(0, LatchSet());
 }
 
-TEST_F(KeyTranslation, SweepOfEveryCodeNotInTheRows)
+// How many rows are written for the state given.
+unsigned long RowsAt(WORD state)
+{
+    unsigned long rows = 0;
+    for (const KeyRow& row : kKeyRows)
+        rows += row.state == state;
+    return rows;
+}
+
+// The sweep, a state at a time: each state is a test of its own, so that the
+// states can run side by side.
+class KeyTranslationSweep : public KeyTranslation, public ::testing::WithParamInterface<WORD> { };
+
+TEST_P(KeyTranslationSweep, EveryCodeNotInTheRows)
 {
     // Per event, the calls alone show that nothing was posted; the queue is
     // checked once, at the end.
+    const WORD state = GetParam();
     unsigned long events = 0;
-    for (WORD state : kSweepStates) {
-        for (DWORD code = 0; code <= 0xFFFF; ++code) {
-            if (RowFor(static_cast<WORD>(code), state))
-                continue;
-            BOOL taken = Key(code, state);
-            std::vector<WindowCall> calls = desktop::TakeCalls();
-            ::testing::AssertionResult same = SameSequence({ FindWindowCall(kKeyWindowClass) }, calls);
-            ASSERT_TRUE(taken == 0 && same)
-                << "code " << code << ", state " << state << ": taken " << taken << ", expected 0\n" << same.message();
-            ++events;
-        }
+    for (DWORD code = 0; code <= 0xFFFF; ++code) {
+        if (RowFor(static_cast<WORD>(code), state))
+            continue;
+        BOOL taken = Key(code, state);
+        std::vector<WindowCall> calls = desktop::TakeCalls();
+        ::testing::AssertionResult same = SameSequence({ FindWindowCall(kKeyWindowClass) }, calls);
+        ASSERT_TRUE(taken == 0 && same)
+            << "code " << code << ", state " << state << ": taken " << taken << ", expected 0\n" << same.message();
+        ++events;
     }
     EXPECT_TRUE(desktop::TakeMessages(key).empty());
-    EXPECT_EQ(5ul * 65536 - sizeof kKeyRows / sizeof kKeyRows[0], events);
+    EXPECT_EQ(65536 - RowsAt(state), events);
     EXPECT_EQ(0, LatchSet());
+}
+
+// Named for their states: a state written twice is refused by GoogleTest
+// before any test runs.
+INSTANTIATE_TEST_SUITE_P(EveryState, KeyTranslationSweep, ::testing::ValuesIn(kSweepStates),
+    [](const ::testing::TestParamInfo<WORD>& state) { return "state_" + std::to_string(state.param); });
+
+// Every row is at a state the sweep covers, so the rows and the sweep together
+// are every pair of code and state, each once.
+TEST(KeyTables, EveryRowIsAtASweptState)
+{
+    for (const KeyRow& row : kKeyRows)
+        EXPECT_NE(std::end(kSweepStates), std::find(std::begin(kSweepStates), std::end(kSweepStates), row.state))
+            << "code " << row.code << ", state " << row.state << ": a row at a state the sweep skips";
 }
 
 TEST_F(KeyTranslation, OnlyTheLow16BitsOfCodeAndStateCount)

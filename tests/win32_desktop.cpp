@@ -472,7 +472,13 @@ void AnswerNextAboutBox(int result)
     JoinAboutBoxCloser();
     answerWaiting = true;
     boxThread = 0;
-    aboutBoxCloser = std::thread(CloseAboutBox, result);
+    // Under Wine a new thread starts on the window station's default desktop:
+    // the closer joins the test's, where the box will be.
+    HDESK testDesktop = GetThreadDesktop(GetCurrentThreadId());
+    aboutBoxCloser = std::thread([result, testDesktop] {
+        SetThreadDesktop(testDesktop);
+        CloseAboutBox(result);
+    });
 }
 
 std::vector<AboutBox> TakeAboutBoxes()

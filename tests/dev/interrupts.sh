@@ -3,11 +3,15 @@
 # with a word of why, leaves no process behind (no Wine server of the copy's
 # build trees, no player.exe), and the next ./dev in the folder starts at
 # once.
-#   interrupts.sh COPY   (a copy of the project where ./dev demo has run)
+#   interrupts.sh COPY [SHARD/SHARDS]   (a copy of the project where
+#       ./dev demo has run; with SHARD/SHARDS, as 0/4, only the cases whose
+#       number counted from 0 leaves SHARD over when divided by SHARDS: the
+#       shards side by side, each in a copy of its own, run every case once)
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 copy=$1
+shard=${2:-0/1}
 make_work
 log="$copy/build/win32/demo/player.log"
 printf 'key 37\nexpect received +X -X\nwait 8000\nkey 37\n' >"$work/slow.script"
@@ -30,6 +34,31 @@ leftovers() {
         sleep 0.1
     done
     printf '%s' "$left"
+}
+
+# The copy's players: processes named player.exe that work in the copy. One
+# grep over every command line, not a look at each process's files: on a busy
+# machine that takes seconds, and the host's wait may run out meanwhile.
+copy_players() {
+    grep -l 'player\.exe' /proc/[0-9]*/cmdline 2>/dev/null | while read -r cmdline; do
+        pid=${cmdline#/proc/}
+        pid=${pid%/cmdline}
+        case "$(readlink "/proc/$pid/cwd" 2>/dev/null)/" in
+        "$copy"/*) echo "$pid" ;;
+        esac
+    done
+}
+
+# Kills the copy's player, again until none is left (up to 5 s): a process
+# seen while Wine starts it may be gone by the time it is killed.
+kill_player() {
+    tries=0
+    while players=$(copy_players) && [ -n "$players" ]; do
+        printf '%s\n' "$players" | xargs kill -KILL 2>/dev/null
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || break
+        sleep 0.1
+    done
 }
 
 run_case() { # name script seconds action status text
@@ -59,7 +88,7 @@ run_case() { # name script seconds action status text
     case "$4" in
     interrupt) kill -INT "-$dev" ;;
     terminate) kill -TERM "-$dev" ;;
-    kill-player) processes_in "$copy" | awk '/player\.exe/ { print $1 }' | xargs -r kill -KILL ;;
+    kill-player) kill_player ;;
     esac
     tries=0
     while kill -0 "$dev" 2>/dev/null; do
@@ -98,9 +127,16 @@ run_case() { # name script seconds action status text
     fi
 }
 
+number=0
+ran=0
 while IFS='|' read -r name script seconds action status text; do
+    number=$((number + 1))
+    [ $(((number - 1) % ${shard#*/})) -eq "${shard%/*}" ] || continue
+    ran=$((ran + 1))
     run_case "$name" "$script" "$seconds" "$action" "$status" "$text"
 done <<EOF_CASES
 $cases
 EOF_CASES
+# A shard that ran no case has checked nothing.
+[ "$ran" -gt 0 ] || fail "the shard $shard of the $number cases holds none"
 finish

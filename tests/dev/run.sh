@@ -2,17 +2,42 @@
 # The checks of ./dev itself, run by ./dev test: each in one copy of the
 # project, made in a folder whose path holds spaces and letters beyond ASCII,
 # committed there as it stands here (changes and new files included).
-#   run.sh [PROJECT_FOLDER [CHECK...]]   (the checks: any_folder interrupts
-#                                         release_names, the default all)
+#   run.sh [--keep FOLDER] [PROJECT_FOLDER [CHECK...]]
+# CHECK is any_folder, interrupts, release_names (all three when none is
+# given), or interrupts:SHARD/SHARDS for a shard of the interrupts. With
+# --keep, the copy is made in FOLDER and kept: the next run brings it up to
+# the tree's state again and its build trees and Wine prefix are built on, not
+# made anew; without, it is made in a new temporary folder and removed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=shell/common.sh
 . "$here/../../shell/common.sh"
+keep=""
+if [ "${1:-}" = --keep ]; then
+    keep=$2
+    shift 2
+fi
 source=$(cd "${1:-$here/../..}" && pwd)
+[ $# -eq 0 ] || shift
+[ $# -gt 0 ] || set -- any_folder interrupts release_names
 make_work
-copy="$work/Загрузки 下载/rb"
-mkdir -p "$copy"
-git clone -q "$source" "$copy" || { echo "FAIL  cannot clone $source"; exit 1; }
+if [ -n "$keep" ]; then
+    mkdir -p "$keep"
+    base=$(cd "$keep" && pwd)
+else
+    base=$work
+fi
+copy="$base/Загрузки 下载/rb"
+if [ -d "$copy/.git" ]; then
+    # The kept copy, back to the source's commit: everything but its build
+    # trees as if cloned now.
+    (cd "$copy" && git fetch -q "$source" HEAD && git reset -q --hard FETCH_HEAD && git clean -qfdx -e /build/ &&
+        rm -rf dist) || { echo "FAIL  cannot bring the copy $copy up to date"; exit 1; }
+else
+    rm -rf "$copy"
+    mkdir -p "$copy"
+    git clone -q "$source" "$copy" || { echo "FAIL  cannot clone $source"; exit 1; }
+fi
 (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion --) |
     (cd "$copy" && tar -xf -)
 (cd "$source" && git ls-files -z --deleted) | (cd "$copy" && xargs -0 -r rm -f --)
@@ -22,13 +47,25 @@ git clone -q "$source" "$copy" || { echo "FAIL  cannot clone $source"; exit 1; }
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
-if [ $# -ge 2 ]; then
-    shift
-else
-    set -- any_folder interrupts release_names
-fi
+# The interrupts are made to a ./dev demo that has run in the copy once.
+demo_ran=""
+demo_once() {
+    [ -z "$demo_ran" ] || return 0
+    demo_ran=yes
+    (cd "$copy" && bounded 300 "./dev demo in the copy" ./dev demo) >"$work/demo" 2>&1 </dev/null ||
+        fail "./dev demo in the copy, before the interrupts" "$work/demo"
+}
+
 for check in "$@"; do
     echo "-- $check"
-    sh "$here/$check.sh" "$copy" || failures=$((failures + 1))
+    case "$check" in
+    any_folder) sh "$here/any_folder.sh" "$copy" || failures=$((failures + 1)) ;;
+    release_names) sh "$here/release_names.sh" "$copy" || failures=$((failures + 1)) ;;
+    interrupts) demo_once && { sh "$here/interrupts.sh" "$copy" || failures=$((failures + 1)); } ;;
+    interrupts:[0-9]*/[1-9]*)
+        demo_once && { sh "$here/interrupts.sh" "$copy" "${check#interrupts:}" || failures=$((failures + 1)); } ;;
+    *) fail "no check named $check" ;;
+    esac
+    [ "$check" != any_folder ] || demo_ran=yes
 done
 finish

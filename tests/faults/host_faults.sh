@@ -126,7 +126,10 @@ expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
 awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
 for try in 1 2 3 4; do
     name="Ctrl-C in a run that prints without a pause, try $try"
-    "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
+    # On the session's own desktop, run straight, so that the signal reaches
+    # host.exe itself and not a launcher in front of it; key 44 is taken by
+    # no player, whatever windows that desktop holds.
+    WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
     running=$!
     sleep 2
     kill -INT "$running"

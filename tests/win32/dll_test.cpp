@@ -150,7 +150,11 @@ TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
 void WithinBound(const char* what, std::function<void()> work)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([work, done] {
+    // On the test's desktop, where its windows are: under Wine a new thread
+    // starts on the window station's default desktop.
+    HDESK testDesktop = GetThreadDesktop(GetCurrentThreadId());
+    std::thread worker([work, done, testDesktop] {
+        SetThreadDesktop(testDesktop);
         work();
         *done = true;
     });

@@ -1,7 +1,7 @@
 #!/bin/sh
 # selftest must not run while a player window is open: the test keys would
 # reach it.
-#   selftest_refuses.sh WINE SELFTEST_EXE PLAYER_EXE FOCUS_WINDOW_CLASS
+#   selftest_refuses.sh WINE SELFTEST_EXE PLAYER_EXE
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"

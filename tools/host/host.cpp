@@ -310,6 +310,7 @@ public:
     OkPresser(DWORD thread, DWORD bound) : boxThread(thread), timeoutMs(bound)
     {
         stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        desktop = GetThreadDesktop(GetCurrentThreadId());
         presser = CreateThread(nullptr, 0, Main, this, 0, nullptr);
     }
 
@@ -326,7 +327,11 @@ public:
 private:
     static DWORD WINAPI Main(LPVOID self)
     {
-        static_cast<OkPresser*>(self)->Press();
+        // The box is on the desktop of the thread that shows it.
+        OkPresser* presser = static_cast<OkPresser*>(self);
+        if (presser->desktop)
+            SetThreadDesktop(presser->desktop);
+        presser->Press();
         return 0;
     }
 
@@ -379,6 +384,7 @@ private:
     DWORD timeoutMs;
     HANDLE stop;
     HANDLE presser;
+    HDESK desktop = nullptr; // the desktop of the thread that shows the box
     std::string note;
 };
 

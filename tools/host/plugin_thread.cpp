@@ -4,6 +4,7 @@ bool PluginThread::Start(const char* windowClass, const char* title)
 {
     className = windowClass;
     windowTitle = title;
+    desktop = GetThreadDesktop(GetCurrentThreadId());
     wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!wake || !done)
@@ -31,6 +32,10 @@ DWORD WINAPI PluginThread::Main(LPVOID self)
 
 void PluginThread::Serve()
 {
+    // On the host's own desktop, where the player it drives is: under Wine a
+    // new thread starts on the window station's default desktop instead.
+    if (desktop)
+        SetThreadDesktop(desktop);
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);

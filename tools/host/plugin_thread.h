@@ -29,6 +29,7 @@ private:
     HANDLE wake = nullptr;
     HANDLE done = nullptr;
     DWORD id = 0;
+    HDESK desktop = nullptr; // the starting thread's
     HWND window = nullptr;
     const char* className = nullptr;
     const char* windowTitle = nullptr;
