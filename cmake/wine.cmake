@@ -9,6 +9,16 @@ if(NOT WINE_PROGRAM OR NOT WINESERVER_PROGRAM)
 endif()
 
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+# The wrapper is a shell script and the project folder may hold spaces,
+# quotes and any letters: each path goes in single quotes, a quote in it
+# written as '\''.
+function(shell_quote variable value)
+    string(REPLACE "'" "'\\''" value "${value}")
+    set(${variable} "'${value}'" PARENT_SCOPE)
+endfunction()
+shell_quote(WINE_PROGRAM_SH "${WINE_PROGRAM}")
+shell_quote(WINESERVER_PROGRAM_SH "${WINESERVER_PROGRAM}")
+shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)

@@ -3,59 +3,54 @@
 # behind.
 #   crash_checks.sh WINE HOST_EXE FAULTY_PLUGIN_DLL CRASH_PROBE_EXE
 set -u
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
 wine=$1
 host=$2
 faulty=$3
 probe=$4
 bound=10
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+make_work
 
-fail() {
-    echo "FAIL  $1"
-    sed 's/^/      | /' "$work/out" | tail -n 8
-    failures=$((failures + 1))
-}
-
-# bounded EXPECTED_STATUS COMMAND...: runs with the bound; 124 is a hang.
-bounded() {
-    timeout -k 2 "$bound" "$@" <"$work/in" >"$work/out" 2>&1
+# run_bounded COMMAND...: runs with the bound, standard input from $work/in;
+# 124 is a hang.
+run_bounded() {
+    bounded "$bound" "$1" "$@" <"$work/in" >"$work/out" 2>&1
 }
 
 printf 'key 37\nexpect answer 1\n' >"$work/in"
-bounded "$wine" run "$host" "$faulty"
+run_bounded "$wine" run "$host" "$faulty"
 status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    fail "host with a crashing plug-in: still running after $bound s"
+    fail "host with a crashing plug-in: still running after $bound s" "$work/out"
 elif [ "$status" -ne 1 ]; then
-    fail "host with a crashing plug-in: exit status $status, expected 1"
+    fail "host with a crashing plug-in: exit status $status, expected 1" "$work/out"
 elif ! grep -qF 'line 1: the plug-in crashed in HandleKey (exception 0xC0000005)' "$work/out"; then
-    fail "host with a crashing plug-in: no report of the crash"
+    fail "host with a crashing plug-in: no report of the crash" "$work/out"
 elif ! grep -qF 'host: 1 events; 0 of 0 expectations met; 0 bad lines' "$work/out"; then
-    fail "host with a crashing plug-in: no summary"
+    fail "host with a crashing plug-in: no summary" "$work/out"
 else
-    echo "ok    host with a crashing plug-in: exit 1, the crash named"
+    ok "host with a crashing plug-in: exit 1, the crash named"
 fi
 
 : >"$work/in"
-bounded "$wine" run "$probe" --with-player
+run_bounded "$wine" run "$probe" --with-player
 status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    fail "a crashing test program: still running after $bound s"
+    fail "a crashing test program: still running after $bound s" "$work/out"
 elif [ "$status" -eq 0 ]; then
-    fail "a crashing test program: exit status 0"
+    fail "a crashing test program: exit status 0" "$work/out"
 elif ! grep -qF 'the player is running' "$work/out"; then
-    fail "a crashing test program: it never started its player"
+    fail "a crashing test program: it never started its player" "$work/out"
 else
-    echo "ok    a crashing test program: exit status $status within $bound s"
+    ok "a crashing test program: exit status $status within $bound s"
 fi
 
 # Its player goes with it: soon, no window of the player's class is left.
 printf 'focus\n' >"$work/in"
 gone=no
-for try in 1 2 3 4 5 6 7 8 9 10; do
-    bounded "$wine" run "$host" "$faulty"
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    run_bounded "$wine" run "$host" "$faulty"
     if grep -qF 'the player is not running' "$work/out"; then
         gone=yes
         break
@@ -63,9 +58,9 @@ for try in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.5
 done
 if [ "$gone" = yes ]; then
-    echo "ok    the crashed program's player ended with it"
+    ok "the crashed program's player ended with it"
 else
-    fail "the crashed program's player is still running"
+    fail "the crashed program's player is still running" "$work/out"
 fi
 
-[ "$failures" -eq 0 ]
+finish

@@ -3,15 +3,13 @@
 # status, never a crash.
 #   host_errors.sh WINE HOST_EXE PLUGIN_DLL PLAYER_EXE
 set -u
-. "$(dirname "$0")/../player.sh"
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
 wine=$1
 host=$2
 plugin=$3
 player_exe=$4
-work=$(mktemp -d)
-player=""
-trap '[ -z "$player" ] || kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
+make_work
 
 # run NAME EXPECTED_STATUS EXPECTED_TEXT HOST_ARGUMENT... ; standard input from $work/in
 run() {
@@ -20,15 +18,11 @@ run() {
     "$wine" run "$host" "$@" <"$work/in" >"$work/out" 2>&1
     got=$?
     if [ "$got" -ne "$status" ]; then
-        echo "FAIL  $name: exit status $got, expected $status"
-        sed 's/^/      | /' "$work/out" | tail -n 5
-        failures=$((failures + 1))
+        fail "$name: exit status $got, expected $status" "$work/out"
     elif ! grep -qF -- "$text" "$work/out"; then
-        echo "FAIL  $name: no \"$text\" in:"
-        sed 's/^/      | /' "$work/out" | tail -n 5
-        failures=$((failures + 1))
+        fail "$name: no \"$text\" in:" "$work/out"
     else
-        echo "ok    $name"
+        ok "$name"
     fi
 }
 
@@ -85,7 +79,7 @@ run "... key 037 is key 37" 0 "line 1: key 37 state 0: not taken (0)" "$plugin"
 
 # Against a running player: each run credits an event with what came after
 # its own mark, never with an earlier run's lines or the player's start-up.
-start_player "$wine" "$player_exe" "$work/player.log"
+start_player "$wine" "$player_exe" "$work/player.log" || exit 1
 printf 'key 44\nexpect received nothing\nkey 37\nexpect received +X -X\n' >"$work/in"
 run "a run against the player" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
     --player-log "$work/player.log" "$plugin"
@@ -95,4 +89,4 @@ printf 'key 44\nexpect received +X -X\n' >"$work/in"
 run "... a key that posts nothing gets nothing from earlier runs" 1 \
     "line 2: NOT MET: expect received +X -X: item 1 should be +X, was nothing more" --player-log "$work/player.log" "$plugin"
 
-[ "$failures" -eq 0 ]
+finish

@@ -1,0 +1,14 @@
+# Usage: ./dev bench                 the plug-in's cost per event beside the bare window calls
+# Packages: build win32 bench
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# Sourced by ./dev.
+[ $# -eq 0 ] || bad_usage
+tree_files win32
+build native native_bench
+build win32 remotebridge win32_bench
+echo "Native, on the stand-in desktop (Google Benchmark):"
+bounded 300 "dev: bench: the native benchmark" build/native/bench/native_bench --benchmark_min_time=0.2
+echo
+"$tree_wine" start
+at_exit '"$tree_wine" stop'
+bounded 600 "dev: bench: the Win32 benchmark" "$tree_wine" run "$tree_bin/win32_bench.exe"

@@ -1,0 +1,103 @@
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# Two releases of this commit, from clones in two folders, built at two times
+# with another umask, time zone and locale: the zips must be the same bytes.
+# Then the unpacked zip's selftest.exe must refuse beside a player and pass
+# alone. The zip checked is copied to dist/, its path and SHA-256 the last
+# line. Sourced by commands/release.sh.
+release_files="README.txt SHA256SUMS $HOST_EXE $PLAYER_EXE $PLUGIN_DLL $SELFTEST_EXE"
+
+# Where two files first differ, as "FILE: first difference at byte N".
+first_difference() { # a b name
+    offset=$(cmp "$1" "$2" 2>&1 | sed -n 's/.* differ: byte \([0-9]*\).*/\1/p')
+    if [ -n "$offset" ]; then
+        echo "$3: first difference at byte $offset"
+    else
+        cmp "$1" "$2" 2>&1 | sed "s|^|$3: |"
+    fi
+}
+
+# The unpacked selftest.exe beside the unpacked player.exe: it must refuse.
+selftest_beside_player() { # wine folder
+    start_player "$1" "$2/$PLAYER_EXE" "$work/player.log" ||
+        { echo "dev: release --check: FAILED: the unpacked $PLAYER_EXE did not start" >&2; return 1; }
+    refusal=0
+    output=$(cd "$2" && bounded 60 "dev: release --check: selftest beside a player" "$1" run "./$SELFTEST_EXE" 2>&1) ||
+        refusal=$?
+    kill "$player" 2>/dev/null || true
+    wait "$player" 2>/dev/null || true
+    if [ "$refusal" -ne 2 ]; then
+        echo "dev: release --check: FAILED: $SELFTEST_EXE beside a running player exited $refusal, not 2" >&2
+        return 1
+    fi
+    echo "dev: release --check: $output"
+    # The player's windows go a moment after its process.
+    tries=0
+    while (cd "$2" && "$1" run "./$SELFTEST_EXE" --gtest_list_tests 2>&1) | grep -q 'a player is running'; do
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || { echo "dev: release --check: FAILED: the player's windows stayed" >&2; return 1; }
+        sleep 0.2
+    done
+}
+
+[ -z "$(git status --porcelain --untracked-files=normal)" ] ||
+    echo "dev: release --check: note: the work tree has changes; this checks commit $(git log -1 --format=%h) as committed" >&2
+here=$(pwd)
+make_work
+one="$work/one/remotebridge"
+# The second folder's path holds spaces and letters beyond ASCII.
+two="$work/two/a longer/pfad mit Ümlaut/rb"
+git clone -q "$here" "$one"
+git clone -q "$here" "$two"
+echo "dev: release --check: first build, in $one"
+(cd "$one" && umask 022 && TZ=UTC LC_ALL=C ./dev release) >"$work/one.log" 2>&1 ||
+    { cat "$work/one.log" >&2; die "release --check: FAILED: the first build"; }
+echo "dev: release --check: second build, in $two, later, umask 077, another time zone and locale"
+(cd "$two" && umask 077 && TZ=Asia/Kathmandu LC_ALL=C.UTF-8 LANG=C.UTF-8 ./dev release) >"$work/two.log" 2>&1 ||
+    { cat "$work/two.log" >&2; die "release --check: FAILED: the second build"; }
+first=$(tail -n 1 "$work/one.log")
+second=$(tail -n 1 "$work/two.log")
+echo "    $first"
+echo "    $second"
+zip_one="$one/${first%% *}"
+zip_two="$two/${second%% *}"
+if ! cmp -s "$zip_one" "$zip_two"; then
+    echo "dev: release --check: FAILED: the two zips differ" >&2
+    first_difference "$zip_one" "$zip_two" "the zip" >&2
+    mkdir "$work/x1" "$work/x2"
+    unzip -q "$zip_one" -d "$work/x1"
+    unzip -q "$zip_two" -d "$work/x2"
+    for file in $release_files; do
+        cmp -s "$work/x1/$file" "$work/x2/$file" || first_difference "$work/x1/$file" "$work/x2/$file" "$file" >&2
+    done
+    exit 1
+fi
+echo "dev: release --check: the two zips are the same bytes"
+
+unpacked="$work/unpacked"
+mkdir "$unpacked"
+unzip -q "$zip_one" -d "$unpacked"
+(cd "$unpacked" && sha256sum -c --quiet SHA256SUMS) || die "release --check: FAILED: SHA256SUMS"
+wine="$one/build/release/wine/wine"
+"$wine" start
+at_exit '"$wine" stop'
+status=0
+selftest_beside_player "$wine" "$unpacked" || status=1
+if [ "$status" -eq 0 ]; then
+    (cd "$unpacked" && bounded 300 "dev: release --check: selftest" "$wine" run "./$SELFTEST_EXE") >"$work/selftest.log" 2>&1 ||
+        status=1
+    tail -n 1 "$work/selftest.log"
+    grep -qE '^[0-9]+ passed, [0-9]+ failed$' "$work/selftest.log" ||
+        { echo "dev: release --check: FAILED: selftest ended without its \"N passed, N failed\" line" >&2; status=1; }
+    [ "$status" -eq 0 ] || { grep -E 'FAILED|Failure' "$work/selftest.log" >&2 || true; }
+fi
+"$wine" stop
+left=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+[ "$left" = "$(echo "$release_files" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
+    { echo "dev: release --check: FAILED: selftest left files behind: $left" >&2; status=1; }
+[ "$status" -eq 0 ] || die "release --check: FAILED"
+# The zip checked, where it stays: the clones go with this run.
+mkdir -p dist
+zip=${first%% *}
+cp "$zip_one" "$zip"
+echo "dev: release --check: passed"
+echo "$zip $(sha256sum "$zip" | cut -d' ' -f1)"

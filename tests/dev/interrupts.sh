@@ -1,0 +1,106 @@
+#!/bin/sh
+# An interrupted ./dev, or one whose child dies or hangs, ends within seconds
+# with a word of why, leaves no process behind (no Wine server of the copy's
+# build trees, no player.exe), and the next ./dev in the folder starts at
+# once.
+#   interrupts.sh COPY   (a copy of the project where ./dev demo has run)
+set -u
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
+copy=$1
+make_work
+log="$copy/build/win32/demo/player.log"
+printf 'key 37\nexpect received +X -X\nwait 8000\nkey 37\n' >"$work/slow.script"
+printf 'key 37\nwait 60000\n' >"$work/hung.script"
+
+# What each case does to a running ./dev demo, once the player has the
+# first key; what ./dev must then exit with and say.
+#   name | demo script | demo bound (s) | what is done | status | text
+cases='Ctrl-C while the host runs|slow|60|interrupt|130|interrupted (INT)
+TERM to the whole ./dev while the host runs|slow|60|terminate|143|interrupted (TERM)
+the player killed while the host runs|slow|60|kill-player|1|FAILED: the stand-in player ended before the demo did
+a host that hangs|hung|6|nothing|1|FAILED: the demo did not end within 6 s'
+
+# The processes of the copy still running, after a grace of 5 s.
+leftovers() {
+    tries=0
+    while left=$(processes_in "$copy") && [ -n "$left" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || break
+        sleep 0.1
+    done
+    printf '%s' "$left"
+}
+
+run_case() { # name script seconds action status text
+    : >"$work/out"
+    rm -f "$log"
+    # In a process group of its own, as a command typed in a terminal.
+    # Its shell outlives ./dev to write down its status (a trap, not an
+    # ignored signal, so that ./dev gets the signals as usual; and Ctrl-C,
+    # which a command started with & ignores, is let through again).
+    rm -f "$work/group" "$work/status"
+    # shellcheck disable=SC2016 # expanded by the shell it starts
+    setsid env --default-signal=INT,QUIT sh -c 'trap ": interrupted" INT TERM; echo $$ >"$4.new" && mv "$4.new" "$4"
+        cd "$1" && DEMO_SCRIPT="$2" DEMO_SECONDS="$3" ./dev demo; echo "dev exit status $?" >"$4.status"' \
+        sh "$copy" "$work/$2.script" "$3" "$work/group" </dev/null >"$work/out" 2>&1 &
+    tries=0
+    until [ -s "$work/group" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 100 ] || { fail "$1: ./dev did not start"; return; }
+        sleep 0.1
+    done
+    dev=$(cat "$work/group")
+    if ! wait_for_log "$log" 'key up X' 600 "$dev"; then
+        fail "$1: the demo never got going" "$work/out"
+        kill -KILL "-$dev" 2>/dev/null
+        return
+    fi
+    case "$4" in
+    interrupt) kill -INT "-$dev" ;;
+    terminate) kill -TERM "-$dev" ;;
+    kill-player) processes_in "$copy" | awk '/player\.exe/ { print $1 }' | xargs -r kill -KILL ;;
+    esac
+    tries=0
+    while kill -0 "$dev" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 300 ]; then
+            fail "$1: ./dev still running 30 s later" "$work/out"
+            kill -KILL "-$dev" 2>/dev/null
+            break
+        fi
+        sleep 0.1
+    done
+    status=$(sed -n 's/^dev exit status //p' "$work/group.status" 2>/dev/null)
+    left=$(leftovers)
+    if [ "$status" != "$5" ]; then
+        fail "$1: ./dev exited $status, expected $5" "$work/out"
+    elif ! grep -qF -- "$6" "$work/out"; then
+        fail "$1: ./dev did not say \"$6\"" "$work/out"
+    else
+        ok "$1: exit $status, \"$6\""
+    fi
+    if [ -n "$left" ]; then
+        printf '%s\n' "$left" >"$work/left"
+        fail "$1: processes of ./dev are left" "$work/left"
+        printf '%s\n' "$left" | awk '{ print $1 }' | xargs -r kill -KILL 2>/dev/null
+    else
+        ok "$1: no process of it is left"
+    fi
+    # The next ./dev takes the folder at once: a bad option is refused with
+    # the usage (2), not with the folder busy (3).
+    next=0
+    (cd "$copy" && timeout 10 ./dev demo --no-such-option) >"$work/next" 2>&1 </dev/null || next=$?
+    if [ "$next" -ne 2 ]; then
+        fail "$1: the next ./dev exited $next, expected 2 (its usage)" "$work/next"
+    else
+        ok "$1: the next ./dev starts at once"
+    fi
+}
+
+while IFS='|' read -r name script seconds action status text; do
+    run_case "$name" "$script" "$seconds" "$action" "$status" "$text"
+done <<EOF_CASES
+$cases
+EOF_CASES
+finish

@@ -1,0 +1,63 @@
+#!/bin/sh
+# A release is what its name says: a changed tree (a tracked file changed, or
+# a new file) is refused, or with --dirty named so; a clean tree gives the
+# commit's zip. The last line names a zip that exists, with its SHA-256.
+#   release_names.sh COPY   (a copy of the project, committed clean)
+set -u
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
+copy=$1
+make_work
+
+# release NAME EXPECTED_STATUS EXPECTED_TEXT OPTION...: ./dev release in the
+# copy, bounded.
+release() {
+    name=$1 expected=$2 text=$3
+    shift 3
+    got=0
+    (cd "$copy" && bounded 300 "$name" ./dev release "$@") >"$work/out" 2>&1 </dev/null || got=$?
+    if [ "$got" -ne "$expected" ]; then
+        fail "$name: exit status $got, expected $expected" "$work/out"
+        return 1
+    elif ! grep -qF -- "$text" "$work/out"; then
+        fail "$name: no \"$text\" in its output" "$work/out"
+        return 1
+    fi
+    ok "$name: $(grep -F -- "$text" "$work/out" | head -n 1)"
+}
+
+# zip_named NAME FILE: the last line is "dist/FILE SHA-256" of a zip that
+# exists, whose README names the version as the zip does.
+zip_named() {
+    last=$(tail -n 1 "$work/out")
+    zip="$copy/${last%% *}"
+    if [ "${last%% *}" != "dist/$2" ]; then
+        fail "$1: the last line names \"${last%% *}\", not dist/$2" "$work/out"
+    elif [ ! -f "$zip" ]; then
+        fail "$1: $zip does not exist"
+    elif [ "${last#* }" != "$(sha256sum "$zip" | cut -d' ' -f1)" ]; then
+        fail "$1: the SHA-256 on the last line is not the zip's"
+    else
+        version=${2#remotebridge-}
+        version=${version%-win32.zip}
+        if unzip -p "$zip" README.txt | grep -q "^Version $version"; then
+            ok "$1: $last, its README says Version $version"
+        else
+            fail "$1: the zip's README does not say Version $version"
+        fi
+    fi
+}
+
+rm -rf "$copy/dist"
+echo "# a change" >>"$copy/README.md"
+release "a tracked file changed" 1 "the work tree differs from commit"
+[ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
+(cd "$copy" && git checkout -q README.md)
+echo "new" >"$copy/notes.txt"
+release "a new file not ignored" 1 "?? notes.txt"
+release "the same with --dirty" 0 "named -dirty" --dirty &&
+    zip_named "... its zip" remotebridge-1.0.0-dirty-win32.zip
+rm -f "$copy/notes.txt"
+release "a clean tree" 0 "times from commit" && zip_named "... its zip" remotebridge-1.0.0-win32.zip
+grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/out"
+finish
