@@ -53,7 +53,7 @@ sleep 1
 import -window root "$shots/screen.png"
 # The host goes on once the box is closed, as a person would (Enter): the
 # picture counts only if the host then went through to its summary.
-xdotool windowactivate --sync "$about" key Return >/dev/null 2>&1 || true
+xdotool key --window "$about" Return >/dev/null 2>&1 || true
 tries=0
 while kill -0 "$host" 2>/dev/null; do
     tries=$((tries + 1))

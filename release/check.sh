@@ -86,7 +86,8 @@ if [ "$status" -eq 0 ]; then
     (cd "$unpacked" && bounded 300 "dev: release --check: selftest" "$wine" run "./$SELFTEST_EXE") >"$work/selftest.log" 2>&1 ||
         status=1
     tail -n 1 "$work/selftest.log"
-    grep -qE '^[0-9]+ passed, [0-9]+ failed$' "$work/selftest.log" ||
+    # Its lines end in CRLF: it is a Windows program.
+    tr -d '\r' <"$work/selftest.log" | grep -qE '^[0-9]+ passed, [0-9]+ failed$' ||
         { echo "dev: release --check: FAILED: selftest ended without its \"N passed, N failed\" line" >&2; status=1; }
     [ "$status" -eq 0 ] || { grep -E 'FAILED|Failure' "$work/selftest.log" >&2 || true; }
 fi

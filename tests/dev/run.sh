@@ -2,7 +2,8 @@
 # The checks of ./dev itself, run by ./dev test: each in one copy of the
 # project, made in a folder whose path holds spaces and letters beyond ASCII,
 # committed there as it stands here (changes and new files included).
-#   run.sh [PROJECT_FOLDER]
+#   run.sh [PROJECT_FOLDER [CHECK...]]   (the checks: any_folder interrupts
+#                                         release_names, the default all)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=shell/common.sh
@@ -21,7 +22,12 @@ git clone -q "$source" "$copy" || { echo "FAIL  cannot clone $source"; exit 1; }
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
-for check in any_folder interrupts release_names; do
+if [ $# -ge 2 ]; then
+    shift
+else
+    set -- any_folder interrupts release_names
+fi
+for check in "$@"; do
     echo "-- $check"
     sh "$here/$check.sh" "$copy" || failures=$((failures + 1))
 done
