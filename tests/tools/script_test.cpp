@@ -414,4 +414,243 @@ TEST(Script, EachExpectationAgainstTheLastEvent)
     }
 }
 
+// Every form of number, at the edges of each field that takes one: decimal
+// (leading zeros too), 0x or 0X with hexadecimal digits in either case, and
+// every digit 0-9, a-f and A-F at least once. kHuge is a value beyond any
+// field's reach.
+const unsigned long long kHuge = ~0ull;
+
+struct Number {
+    const char* word;
+    unsigned long long value;
+};
+
+const Number kNumbers[] = {
+    { "0", 0 },
+    { "00", 0 },
+    { "0000000000000000000000000000001", 1 },
+    { "1", 1 },
+    { "9", 9 },
+    { "09", 9 },
+    { "19", 19 },
+    { "2468", 2468 },
+    { "13579", 13579 },
+    { "9999", 9999 },
+    { "10000", 10000 },
+    { "10001", 10001 },
+    { "59999", 59999 },
+    { "60000", 60000 },
+    { "60001", 60001 },
+    { "65535", 65535 },
+    { "065535", 65535 },
+    { "65536", 65536 },
+    { "99999", 99999 },
+    { "4294967295", 4294967295ull },
+    { "4294967296", 4294967296ull },
+    { "99999999999999999999", kHuge },
+    { "0x0", 0 },
+    { "0X0", 0 },
+    { "0x00000", 0 },
+    { "0x1", 1 },
+    { "0x9", 9 },
+    { "0xa", 10 },
+    { "0XA", 10 },
+    { "0xf", 15 },
+    { "0xff", 255 },
+    { "0xFF", 255 },
+    { "0x1234", 0x1234 },
+    { "0x5678", 0x5678 },
+    { "0x9abc", 0x9ABC },
+    { "0x9ABC", 0x9ABC },
+    { "0xdef0", 0xDEF0 },
+    { "0XDEF0", 0xDEF0 },
+    { "0x2710", 10000 },
+    { "0x2711", 10001 },
+    { "0xea60", 60000 },
+    { "0xEA61", 60001 },
+    { "0xfFfF", 65535 },
+    { "0x0000ffff", 65535 },
+    { "0xFFFF", 65535 },
+    { "0x10000", 65536 },
+    { "0xabcdef", 0xABCDEF },
+    { "0xffffffff", 0xFFFFFFFFull },
+    { "0x100000000", 0x100000000ull },
+    { "0xffffffffffffffffffff", kHuge },
+};
+
+// Words that are no number at all, in any field.
+const char* const kNotNumbers[] = {
+    "x", "0x", "0X", "x1", "1x", "0xg", "0xG", "0x-1", "00x1", "0xx1", "0x0x1", "-1", "+1", "-0", "1.0", "1e3", "0b1",
+    "0o7", "1,000", "1_000", "٣", "\xEF\xBC\x91", "0x\xEF\xBC\x91", "one",
+};
+
+// Each field that holds a number: the line that carries it, where the
+// reader puts it, and the error for a word that is not one it takes.
+struct NumberField {
+    const char* what;
+    const char* before;
+    unsigned long long smallest;
+    unsigned long long largest;
+    unsigned long (*value)(const ScriptLine&);
+    std::string (*error)(const std::string& word);
+};
+
+std::string WordError(const char* field, const std::string& word)
+{
+    return std::string(field) + " \"" + word + "\" is not a number from 0 to 65535 (decimal, or hexadecimal after 0x)";
+}
+
+// Every item of a count is the item counted.
+unsigned long CountOf(const ScriptLine& line)
+{
+    for (const std::string& item : line.received) {
+        if (item != "+X")
+            return 0;
+    }
+    return static_cast<unsigned long>(line.received.size());
+}
+
+const NumberField kNumberFields[] = {
+    { "key code", "key ", 0, 65535, [](const ScriptLine& l) { return l.number; },
+        [](const std::string& w) { return WordError("key code", w); } },
+    { "key state", "key 37 ", 0, 65535, [](const ScriptLine& l) { return l.state; },
+        [](const std::string& w) { return WordError("key state", w); } },
+    { "function index", "function ", 0, 65535, [](const ScriptLine& l) { return l.number; },
+        [](const std::string& w) { return WordError("function index", w); } },
+    { "function state", "function 0 ", 0, 65535, [](const ScriptLine& l) { return l.state; },
+        [](const std::string& w) { return WordError("function state", w); } },
+    { "wait", "wait ", 0, 60000, [](const ScriptLine& l) { return l.number; },
+        [](const std::string&) { return std::string("wait needs one number of milliseconds, at most 60000"); } },
+    { "expected answer", "expect answer ", 0, 0xFFFFFFFFull, [](const ScriptLine& l) { return l.number; },
+        [](const std::string&) { return std::string("expect answer needs one number"); } },
+    { "count", "expect received +X*", 1, 10000, CountOf,
+        [](const std::string& w) {
+            return "\"+X*" + w + "\": the count after * must be a number from 1 to 10000";
+        } },
+};
+
+void ExpectNumberRead(const NumberField& field, const std::string& word, bool takes, unsigned long long value)
+{
+    std::string text = field.before + word;
+    SCOPED_TRACE(text);
+    ScriptLine line;
+    std::string error;
+    bool read = ParseScriptLine(text, &line, &error);
+    if (!takes) {
+        EXPECT_FALSE(read) << field.what << " " << word << " taken as " << field.value(line);
+        EXPECT_EQ(field.error(Printable(word, 40)), error);
+        return;
+    }
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(value, field.value(line));
+}
+
+TEST(Script, EachFormOfNumberInEachField)
+{
+    for (const NumberField& field : kNumberFields) {
+        for (const Number& number : kNumbers) {
+            bool takes = number.value >= field.smallest && number.value <= field.largest;
+            ExpectNumberRead(field, number.word, takes, number.value);
+        }
+        for (const char* word : kNotNumbers)
+            ExpectNumberRead(field, word, false, 0);
+    }
+}
+
+// The other fields of a line keep their values whatever number a field holds.
+TEST(Script, ANumberGoesToItsOwnField)
+{
+    struct Case {
+        const char* text;
+        unsigned long number;
+        unsigned long state;
+    };
+    const Case cases[] = {
+        { "key 0x9 0Xa", 9, 10 },
+        { "key 0xfedc 0x0", 0xFEDC, 0 },
+        { "key 0 65535", 0, 65535 },
+        { "key 65535 0", 65535, 0 },
+        { "function 9 0xB", 9, 11 },
+        { "function 0xffff 0XFFFF", 65535, 65535 },
+        { "key 37", 37, 1 },
+        { "function 1", 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptLine line = Parsed(c.text);
+        EXPECT_EQ(c.number, line.number);
+        EXPECT_EQ(c.state, line.state);
+    }
+}
+
+// Each kind of line with a word too many or too few, and with the extra
+// words after a comment, where they are no words of the line.
+TEST(Script, EachKindOfLineWithWordsTooManyOrTooFew)
+{
+    const BadLine bad[] = {
+        { "key", "key needs a code and, optionally, a state" },
+        { "key 37 1 2", "key needs a code and, optionally, a state" },
+        { "key 37 1 2 3", "key needs a code and, optionally, a state" },
+        { "function", "function needs an index and, optionally, a state" },
+        { "function 0 1 2", "function needs an index and, optionally, a state" },
+        { "focus 1", "focus takes no arguments" },
+        { "focus focus", "focus takes no arguments" },
+        { "about now", "about takes no arguments" },
+        { "quit 0", "quit takes no arguments" },
+        { "front", "front needs \"host\" or \"player\"" },
+        { "front host now", "front needs \"host\" or \"player\"" },
+        { "front player 1", "front needs \"host\" or \"player\"" },
+        { "front host player", "front needs \"host\" or \"player\"" },
+        { "front Host", "front needs \"host\" or \"player\"" },
+        { "wait", "wait needs one number of milliseconds, at most 60000" },
+        { "wait 1 2", "wait needs one number of milliseconds, at most 60000" },
+        { "wait 1 ms", "wait needs one number of milliseconds, at most 60000" },
+        { "expect", "expect needs \"answer N\" or \"received ...\"" },
+        { "expect answer", "expect answer needs one number" },
+        { "expect answer 1 2", "expect answer needs one number" },
+        { "expect answer 1 1", "expect answer needs one number" },
+        { "expect answer 0x1 x", "expect answer needs one number" },
+        { "expect received", "expect received needs items, or \"nothing\"" },
+        { "expect received nothing nothing",
+            "\"nothing\" is not a received item: write +KEY, -KEY, front:key or front:focus" },
+        { "expect received nothing +X",
+            "\"nothing\" is not a received item: write +KEY, -KEY, front:key or front:focus" },
+        { "expect received +X nothing",
+            "\"nothing\" is not a received item: write +KEY, -KEY, front:key or front:focus" },
+        { "expect received +X*2*3", "\"+X*2*3\": the count after * must be a number from 1 to 10000" },
+        { "expect received +X*", "\"+X*\": the count after * must be a number from 1 to 10000" },
+    };
+    for (const BadLine& c : bad) {
+        SCOPED_TRACE(c.text);
+        ScriptLine line;
+        std::string error;
+        EXPECT_FALSE(ParseScriptLine(c.text, &line, &error));
+        EXPECT_EQ(c.error, error);
+    }
+    const GoodLine good[] = {
+        { "key 37 2 # 3", KeyAction, 37, 2, {} },
+        { "key 37#2", KeyAction, 37, 1, {} },
+        { "function 0 # 1 2", FunctionAction, 0, 1, {} },
+        { "focus # now", FocusAction, 0, 1, {} },
+        { "about #1", AboutAction, 0, 1, {} },
+        { "quit # now", QuitAction, 0, 1, {} },
+        { "front host # player", FrontHostAction, 0, 1, {} },
+        { "front player#host", FrontPlayerAction, 0, 1, {} },
+        { "wait 5 # 6", WaitAction, 5, 1, {} },
+        { "expect answer 9 # 2", ExpectAnswer, 9, 1, {} },
+        { "expect received nothing # +X", ExpectReceived, 0, 1, {} },
+        { "expect received -X # nothing", ExpectReceived, 0, 1, { "-X" } },
+    };
+    for (const GoodLine& c : good) {
+        SCOPED_TRACE(c.text);
+        ScriptLine line;
+        std::string error;
+        ASSERT_TRUE(ParseScriptLine(c.text, &line, &error)) << error;
+        EXPECT_EQ(c.action, line.action);
+        EXPECT_EQ(c.number, line.number);
+        EXPECT_EQ(c.state, line.state);
+        EXPECT_EQ(c.received, line.received);
+    }
+}
+
 }
