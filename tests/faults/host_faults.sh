@@ -5,10 +5,14 @@
 # just before the host; huge lines; a run with no event; Ctrl-C; a folder
 # named in any letters. Each run ends within its bound, says what happened,
 # ends with its summary as its last line, and passes only when it should.
-#   host_faults.sh WINE HOST_EXE GOOD_PLUGIN_DLL FAULT_PLUGIN_FOLDER PLAYER_EXE
+#   host_faults.sh PART WINE HOST_EXE GOOD_PLUGIN_DLL FAULT_PLUGIN_FOLDER PLAYER_EXE
+# PART is one of ends, bounds, input, player (each a CTest test of its own, so
+# that they run side by side), or all.
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
+part=$1
+shift
 wine=$1
 host=$2
 good=$3
@@ -18,6 +22,17 @@ make_work
 bound=30
 quick=--call-timeout
 quick_ms=2000
+
+case $part in
+ends | bounds | input | player | all) ;;
+*)
+    echo "host_faults: no part \"$part\": ends, bounds, input, player or all" >&2
+    exit 2
+    ;;
+esac
+in_part() {
+    [ "$part" = all ] || [ "$part" = "$1" ]
+}
 
 # The Windows name Wine gives a Unix path (drive Z: is /).
 windows_path() {
@@ -71,137 +86,146 @@ expect() {
 
 one_key='host: 1 events; 0 of 0 expectations met; 0 bad lines'
 
-# A plug-in that ends the process: a failure, with the summary.
-printf 'key 37\nexpect answer 1\n' >"$work/in"
-host "ExitProcess(0) in HandleKey" "$faults/exit_plugin.dll"
-expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
-host "ExitProcess(0), looked up by name, in HandleKey" "$faults/exit_by_name_plugin.dll"
-expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
-host "TerminateProcess(itself, 0) in HandleKey" "$faults/terminate_plugin.dll"
-expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling TerminateProcess(0)"
+if in_part ends; then
+    # A plug-in that ends the process: a failure, with the summary.
+    printf 'key 37\nexpect answer 1\n' >"$work/in"
+    host "ExitProcess(0) in HandleKey" "$faults/exit_plugin.dll"
+    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
+    host "ExitProcess(0), looked up by name, in HandleKey" "$faults/exit_by_name_plugin.dll"
+    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
+    host "TerminateProcess(itself, 0) in HandleKey" "$faults/terminate_plugin.dll"
+    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling TerminateProcess(0)"
+fi
 
-# Every call is bounded, by the default bound or by --call-timeout.
-host "HandleKey that never returns, default bound" "$faults/hang_key_plugin.dll"
-expect 1 "$one_key" "host: HandleKey (line 1) did not return within 10 s"
-host "HandleKey that never returns" "$quick" "$quick_ms" "$faults/hang_key_plugin.dll"
-expect 1 "$one_key" "host: HandleKey (line 1) did not return within 2 s"
-printf 'focus\n' >"$work/in"
-host "AreYouInFocus that never returns" "$quick" "$quick_ms" "$faults/hang_focus_plugin.dll"
-expect 1 "$one_key" "host: AreYouInFocus (line 1) did not return within 2 s"
-printf 'about\n' >"$work/in"
-host "Configure that never returns" --answer-about "$quick" "$quick_ms" "$faults/hang_about_plugin.dll"
-expect 1 "$one_key" "host: Configure (line 1) did not return within 2 s"
-host "DllMain that never returns" "$quick" "$quick_ms" "$faults/hang_load_plugin.dll"
-expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" \
-    "host: DllMain (loading the plug-in) did not return within 2 s"
-printf 'about\nexpect answer 1\n' >"$work/in"
-host "an About box of another caption is answered" --answer-about "$quick" "$quick_ms" "$faults/other_box_plugin.dll"
-expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1"
-host "a Configure that shows no box is said so" --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
-expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1 (no box appeared)"
+if in_part bounds; then
+    # Every call is bounded, by the default bound or by --call-timeout.
+    printf 'key 37\nexpect answer 1\n' >"$work/in"
+    host "HandleKey that never returns, default bound" "$faults/hang_key_plugin.dll"
+    expect 1 "$one_key" "host: HandleKey (line 1) did not return within 10 s"
+    host "HandleKey that never returns" "$quick" "$quick_ms" "$faults/hang_key_plugin.dll"
+    expect 1 "$one_key" "host: HandleKey (line 1) did not return within 2 s"
+    printf 'focus\n' >"$work/in"
+    host "AreYouInFocus that never returns" "$quick" "$quick_ms" "$faults/hang_focus_plugin.dll"
+    expect 1 "$one_key" "host: AreYouInFocus (line 1) did not return within 2 s"
+    printf 'about\n' >"$work/in"
+    host "Configure that never returns" --answer-about "$quick" "$quick_ms" "$faults/hang_about_plugin.dll"
+    expect 1 "$one_key" "host: Configure (line 1) did not return within 2 s"
+    host "DllMain that never returns" "$quick" "$quick_ms" "$faults/hang_load_plugin.dll"
+    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" \
+        "host: DllMain (loading the plug-in) did not return within 2 s"
+    printf 'about\nexpect answer 1\n' >"$work/in"
+    host "an About box of another caption is answered" --answer-about "$quick" "$quick_ms" "$faults/other_box_plugin.dll"
+    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1"
+    host "a Configure that shows no box is said so" --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
+    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1 (no box appeared)"
+fi
 
-# A run that performs no event checked nothing.
-: >"$work/in"
-host "an empty script" "$good"
-expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
-printf '# a comment\n\n   # another\n' >"$work/in"
-host "a script of comments" "$good"
-expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
-host "the NUL device as the script" "$good" NUL
-expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
+if in_part input; then
+    # A run that performs no event checked nothing.
+    : >"$work/in"
+    host "an empty script" "$good"
+    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
+    printf '# a comment\n\n   # another\n' >"$work/in"
+    host "a script of comments" "$good"
+    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
+    host "the NUL device as the script" "$good" NUL
+    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
 
-# Huge input is a bad line with its number, never a crash.
-{
-    printf 'key 37\nexpect received'
-    awk 'BEGIN { for (i = 0; i < 20000; i++) printf " +X*10000"; printf "\n" }'
-    printf 'expect answer 0\n'
-} >"$work/in"
-host "20,000 items of +X*10000 on one line" "$good"
-expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
-    "line 2: error: the line is longer than 4096 bytes" "    ok: expect answer 0"
+    # Huge input is a bad line with its number, never a crash.
+    {
+        printf 'key 37\nexpect received'
+        awk 'BEGIN { for (i = 0; i < 20000; i++) printf " +X*10000"; printf "\n" }'
+        printf 'expect answer 0\n'
+    } >"$work/in"
+    host "20,000 items of +X*10000 on one line" "$good"
+    expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
+        "line 2: error: the line is longer than 4096 bytes" "    ok: expect answer 0"
 
-# Ctrl-C: the summary is the last line, once, whatever the main thread was
-# printing.
-# (The race is narrow: a few tries.)
-awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
-for try in 1 2 3 4; do
-    name="Ctrl-C in a run that prints without a pause, try $try"
-    # On the session's own desktop, run straight, so that the signal reaches
-    # host.exe itself and not a launcher in front of it; key 44 is taken by
-    # no player, whatever windows that desktop holds.
-    WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
-    running=$!
-    sleep 2
-    kill -INT "$running"
-    # shellcheck disable=SC2016 # expanded by the inner shell
-    timeout 10 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
-    wait "$running"
-    status=$?
-    last=$(tr -d '\r' <"$work/out" | tail -n 1)
-    before=$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)
-    case $last in
-    'host: '*' events; 0 of 0 expectations met; 0 bad lines')
-        if [ "$before" = "host: interrupted; the run is cut short" ]; then
-            expect 1 "$last"
+    # Ctrl-C: the summary is the last line, once, whatever the main thread was
+    # printing.
+    # (The race is narrow: a few tries.)
+    awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
+    for try in 1 2 3 4; do
+        name="Ctrl-C in a run that prints without a pause, try $try"
+        # On the session's own desktop, run straight, so that the signal reaches
+        # host.exe itself and not a launcher in front of it; key 44 is taken by
+        # no player, whatever windows that desktop holds.
+        WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
+        running=$!
+        sleep 2
+        kill -INT "$running"
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        timeout 10 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
+        wait "$running"
+        status=$?
+        last=$(tr -d '\r' <"$work/out" | tail -n 1)
+        before=$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)
+        case $last in
+        'host: '*' events; 0 of 0 expectations met; 0 bad lines')
+            if [ "$before" = "host: interrupted; the run is cut short" ]; then
+                expect 1 "$last"
+            else
+                fail_run "the line before the summary is not the interruption"
+            fi
+            ;;
+        *) fail_run "the last line is not the summary" ;;
+        esac
+    done
+fi
+
+if in_part player; then
+    # Against a running player.
+    start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+
+    # The file named is the file loaded: a relative name is relative to the
+    # current folder, never a DLL of that name beside the host.
+    mkdir "$work/here"
+    cp "$faults/silent_plugin.dll" "$work/here/remotebridge.dll"
+    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    for named in remotebridge.dll '.\remotebridge.dll'; do
+        name="the plug-in named $named, a silent one, in the current folder"
+        status=0
+        (cd "$work/here" && bounded "$bound" "$name" "$wine" run "$host" --player-log ../player.log "$named") \
+            <"$work/in" >"$work/out" 2>&1 || status=$?
+        loaded="host: loaded $(windows_path "$work/here/remotebridge.dll")"
+        if [ "$(tr -d '\r' <"$work/out" | head -n 1)" != "$loaded" ]; then
+            fail_run "the first line is not \"$loaded\""
         else
-            fail_run "the line before the summary is not the interruption"
+            expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
+                "line 2: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
         fi
-        ;;
-    *) fail_run "the last line is not the summary" ;;
-    esac
-done
+    done
 
-# Against a running player.
-start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+    # A calling-convention slip is a failure, even when every answer is right.
+    printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$work/in"
+    host "stdcall exports" --player-log "$work/player.log" "$faults/stdcall_plugin.dll"
+    expect 1 "host: 1 events; 2 of 2 expectations met; 0 bad lines; 2 plug-in faults" \
+        "host: EnumerateProgrammableFunction removed 4 bytes of its arguments: the host expects cdecl" \
+        "line 1: HandleKey removed 12 bytes of its arguments: the host expects cdecl"
 
-# The file named is the file loaded: a relative name is relative to the
-# current folder, never a DLL of that name beside the host.
-mkdir "$work/here"
-cp "$faults/silent_plugin.dll" "$work/here/remotebridge.dll"
-printf 'key 37\nexpect received +X -X\n' >"$work/in"
-for named in remotebridge.dll '.\remotebridge.dll'; do
-    name="the plug-in named $named, a silent one, in the current folder"
-    status=0
-    (cd "$work/here" && bounded "$bound" "$name" "$wine" run "$host" --player-log ../player.log "$named") \
-        <"$work/in" >"$work/out" 2>&1 || status=$?
-    loaded="host: loaded $(windows_path "$work/here/remotebridge.dll")"
-    if [ "$(tr -d '\r' <"$work/out" | head -n 1)" != "$loaded" ]; then
-        fail_run "the first line is not \"$loaded\""
-    else
-        expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
-            "line 2: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
-    fi
-done
+    # Any folder name: the plug-in, the script and the player's log in one.
+    folder="$work/Загрузки 下载"
+    mkdir "$folder"
+    cp "$good" "$folder/remotebridge.dll"
+    printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$folder/key.script"
+    ln -s "$work/player.log" "$folder/player.log"
+    : >"$work/in"
+    host "a folder named in other letters" --player-log "$folder/player.log" "$folder/remotebridge.dll" \
+        "$folder/key.script"
+    expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
+        "host: loaded $(windows_path "$folder/remotebridge.dll")"
 
-# A calling-convention slip is a failure, even when every answer is right.
-printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$work/in"
-host "stdcall exports" --player-log "$work/player.log" "$faults/stdcall_plugin.dll"
-expect 1 "host: 1 events; 2 of 2 expectations met; 0 bad lines; 2 plug-in faults" \
-    "host: EnumerateProgrammableFunction removed 4 bytes of its arguments: the host expects cdecl" \
-    "line 1: HandleKey removed 12 bytes of its arguments: the host expects cdecl"
-
-# Any folder name: the plug-in, the script and the player's log in one.
-folder="$work/Загрузки 下载"
-mkdir "$folder"
-cp "$good" "$folder/remotebridge.dll"
-printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$folder/key.script"
-ln -s "$work/player.log" "$folder/player.log"
-: >"$work/in"
-host "a folder named in other letters" --player-log "$folder/player.log" "$folder/remotebridge.dll" \
-    "$folder/key.script"
-expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
-    "host: loaded $(windows_path "$folder/remotebridge.dll")"
-
-# A player started just before the host, on the log of an earlier player:
-# the host follows the new log, and the player's start-up lines are nobody's.
-printf 'key 37\nexpect received +X -X\n' >"$work/in"
-for try in 1 2 3 4 5 6; do
-    kill "$player" 2>/dev/null
-    wait "$player" 2>/dev/null
-    "$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
-    player=$!
-    host "a player started just before the host, try $try" --player-log "$work/player.log" "$good"
-    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
-done
+    # A player started just before the host, on the log of an earlier player:
+    # the host follows the new log, and the player's start-up lines are nobody's.
+    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    for try in 1 2 3 4 5 6; do
+        kill "$player" 2>/dev/null
+        wait "$player" 2>/dev/null
+        "$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
+        player=$!
+        host "a player started just before the host, try $try" --player-log "$work/player.log" "$good"
+        expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
+    done
+fi
 
 finish

@@ -1,8 +1,9 @@
 #!/bin/sh
 # selftest works in a folder of any name, with a temporary folder of any
 # name: both here hold spaces and letters outside the ANSI code page. The
-# whole suite runs there against the DLL of that folder, and leaves nothing
-# behind in either.
+# whole suite but the sweep of every code runs there against the DLL of that
+# folder, and leaves nothing behind in either. The sweep reads no path; it
+# runs on its own in plugin_sweep_*, and in the unpacked release's whole run.
 #   selftest_any_folder.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL
 set -u
 # shellcheck source=shell/common.sh
@@ -31,7 +32,7 @@ windows_temp=$(windows_path "$temp")
 # the command: Wine would pass them on escaped, which cmd does not read.
 status=0
 (cd "$folder" && bounded "$bound" "selftest in $folder" "$wine" run cmd /c \
-    "set TMP=$windows_temp&& set TEMP=$windows_temp&& selftest.exe") </dev/null >"$work/out" 2>&1 || status=$?
+    "set TMP=$windows_temp&& set TEMP=$windows_temp&& selftest.exe --gtest_filter=-EveryState/*") </dev/null >"$work/out" 2>&1 || status=$?
 files_in() {
     find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' '
 }
