@@ -40,10 +40,9 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 
 # Tests run side by side in the one session, each on a desktop named for it:
-# there no test sees another's windows, nor loses the front to it. Those that
-# open the About box (RESOURCE_LOCK default_desktop) stay on the session's own
-# desktop, one at a time: under the null graphics driver a message box on a
-# desktop made later never returns.
+# there no test sees another's windows, nor loses the front to it. A test
+# that must share the session's own desktop says so with RESOURCE_LOCK
+# default_desktop.
 function(give_each_wine_test_a_desktop)
     get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
     foreach(test IN LISTS tests)
