@@ -180,14 +180,14 @@ if in_part player; then
     # The file named is the file loaded: a relative name is relative to the
     # current folder, never a DLL of that name beside the host.
     mkdir "$work/here"
-    cp "$faults/silent_plugin.dll" "$work/here/remotebridge.dll"
+    cp "$faults/silent_plugin.dll" "$work/here/$PLUGIN_DLL"
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
-    for named in remotebridge.dll '.\remotebridge.dll'; do
+    for named in "$PLUGIN_DLL" ".\\$PLUGIN_DLL"; do
         name="the plug-in named $named, a silent one, in the current folder"
         status=0
         (cd "$work/here" && bounded "$bound" "$name" "$wine" run "$host" --player-log ../player.log "$named") \
             <"$work/in" >"$work/out" 2>&1 || status=$?
-        loaded="host: loaded $(windows_path "$work/here/remotebridge.dll")"
+        loaded="host: loaded $(windows_path "$work/here/$PLUGIN_DLL")"
         if [ "$(tr -d '\r' <"$work/out" | head -n 1)" != "$loaded" ]; then
             fail_run "the first line is not \"$loaded\""
         else
@@ -206,14 +206,14 @@ if in_part player; then
     # Any folder name: the plug-in, the script and the player's log in one.
     folder="$work/Загрузки 下载"
     mkdir "$folder"
-    cp "$good" "$folder/remotebridge.dll"
+    cp "$good" "$folder/$PLUGIN_DLL"
     printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$folder/key.script"
     ln -s "$work/player.log" "$folder/player.log"
     : >"$work/in"
-    host "a folder named in other letters" --player-log "$folder/player.log" "$folder/remotebridge.dll" \
+    host "a folder named in other letters" --player-log "$folder/player.log" "$folder/$PLUGIN_DLL" \
         "$folder/key.script"
     expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
-        "host: loaded $(windows_path "$folder/remotebridge.dll")"
+        "host: loaded $(windows_path "$folder/$PLUGIN_DLL")"
 
     # A player started just before the host, on the log of an earlier player:
     # the host follows the new log, and the player's start-up lines are nobody's.

@@ -21,7 +21,8 @@ run() {
         fail "$name: exit status $got, expected $status" "$work/out"
     elif ! grep -qF -- "$text" "$work/out"; then
         fail "$name: no \"$text\" in:" "$work/out"
-    elif [ "$got" -eq 0 ] && ! tr -d '' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
+    elif [ "$got" -eq 0 ] && ! tr -d '
+' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
         # A pass is a run that reached its summary, never a status alone.
         fail "$name: exit status 0 without the summary as the last line" "$work/out"
     else
@@ -37,9 +38,10 @@ run "a player log that does not exist" 1 "host: --player-log: there is no file $
     --player-log "$work/none.log" "$plugin"
 mkdir "$work/folder"
 run "a player log that is a folder" 1 "is a folder, not the player's log" --player-log "$work/folder" "$plugin"
-run "a DLL that is no plug-in" 1 \
-    "does not export WhatKeysDoYouWant, EnumerateProgrammableFunction, Configure, AreYouInFocus, HandleKey" \
-    'C:\windows\system32\version.dll'
+# The exports a plug-in must have, in the order the plug-in's header lists
+# them, which is the order the host names what is missing.
+exports=$(sed -n 's/^ *X(\([A-Za-z]*\)).*/\1/p' "$(dirname "$0")/../../plugin/remote_bridge.h" | sed ':a;N;s/\n/, /;ta')
+run "a DLL that is no plug-in" 1 "does not export $exports" 'C:\windows\system32\version.dll'
 run "missing script" 1 "host: cannot open the script $work/none.script" "$plugin" "$work/none.script"
 
 printf 'key 37\npress 1\nkey 99999\r\nfocus\nexpect answer 0\nexpect received +X\n' >"$work/bad.script"
