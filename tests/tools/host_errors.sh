@@ -21,8 +21,7 @@ run() {
         fail "$name: exit status $got, expected $status" "$work/out"
     elif ! grep -qF -- "$text" "$work/out"; then
         fail "$name: no \"$text\" in:" "$work/out"
-    elif [ "$got" -eq 0 ] && ! tr -d '
-' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
+    elif [ "$got" -eq 0 ] && ! tr -d '\r' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
         # A pass is a run that reached its summary, never a status alone.
         fail "$name: exit status 0 without the summary as the last line" "$work/out"
     else
