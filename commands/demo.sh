@@ -42,11 +42,6 @@ grep -q '^host: [0-9]* events; ' "$demo/host.out" ||
 kill -0 "$player" 2>/dev/null ||
     die "demo: FAILED: the stand-in player ended before the demo did; see $demo/player.log"
 echo quit >&3
-tries=0
-while kill -0 "$player" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || die "demo: FAILED: the stand-in player did not end within 10 s of \"quit\""
-    sleep 0.1
-done
+wait_gone "$player" 100 || die "demo: FAILED: the stand-in player did not end within 10 s of \"quit\""
 [ "$status" -eq 0 ] || die "demo: FAILED (status $status): see the lines marked NOT MET or error above"
 echo "demo: every event had the answer and reached the player as the script expects"

@@ -54,12 +54,8 @@ import -window root "$shots/screen.png"
 # The host goes on once the box is closed, as a person would (Enter): the
 # picture counts only if the host then went through to its summary.
 xdotool key --window "$about" Return >/dev/null 2>&1 || true
-tries=0
-while kill -0 "$host" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || die "screenshot: the host simulator did not end within 10 s of closing the About box; see $shots/host.out"
-    sleep 0.1
-done
+wait_gone "$host" 100 ||
+    die "screenshot: the host simulator did not end within 10 s of closing the About box; see $shots/host.out"
 grep -q '^host: 7 events; ' "$shots/host.out" ||
     die "screenshot: the host simulator ended without its summary \"host: 7 events; ...\"; see $shots/host.out"
 convert "$shots/screen.png" -strip -define png:exclude-chunks=date,time docs/screenshot.png

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # The shell helpers of ./dev, its commands and the shell tests; sourced, never
 # run. POSIX sh, so that the tests (run by sh from CTest) and dev (bash) share
 # it.
@@ -167,6 +168,17 @@ wait_for_log() {
             log_has "$1" "$2"
             return
         fi
+        sleep 0.1
+    done
+}
+
+# wait_gone PID TENTHS: waits up to TENTHS tenths of a second for the process
+# PID to end; fails if it is still running then.
+wait_gone() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -le "$2" ] || return 1
         sleep 0.1
     done
 }
