@@ -2,7 +2,7 @@
 # The checks of ./dev itself, run by ./dev test: each in one copy of the
 # project, made in a folder whose path holds spaces and letters beyond ASCII,
 # committed there as it stands here (changes and new files included).
-#   run.sh [PROJECT_FOLDER [CHECK...]]   (the checks: any_folder interrupts
+#   run.sh [PROJECT_FOLDER [CHECK...]]   (the checks: any_folder interrupts lock
 #                                         release_names, the default all)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +25,7 @@ echo "dev checks in $copy"
 if [ $# -ge 2 ]; then
     shift
 else
-    set -- any_folder interrupts release_names
+    set -- any_folder interrupts lock release_names
 fi
 for check in "$@"; do
     echo "-- $check"
