@@ -68,8 +68,12 @@ done
 if [ "$tries" -gt 200 ]; then
     fail "the lock was never taken by a process of this check: $(command_of "$holder")"
 else
-    second "a ./dev while something else holds the lock" 3 "build/dev.lock is held, but not by a ./dev" \
+    second "a ./dev while something else holds the lock" 3 "build/dev.lock is held, but not by a ./dev: the last ./dev has ended" \
         "the processes holding it: $holder (sleep 60)"
+    # That process alone: not the refusing ./dev, nor what it runs to look.
+    named=$(sed -n '/the processes holding it:/,/^dev: end them/p' "$work/out")
+    [ "$named" = "dev: the processes holding it: $holder (sleep 60)
+dev: end them (kill PID), then run ./dev again" ] || fail "... it names other processes too" "$work/out"
 fi
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
