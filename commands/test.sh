@@ -47,10 +47,10 @@ preset_job() { # preset
 # The checks of ./dev itself, each in a copy of this tree of its own in a
 # folder with spaces and non-ASCII letters (kept under build/dev-checks/, so
 # that its builds and Wine prefix are brought up to date, not made anew):
-# odd paths, release names, and the interrupts, dealt out to
+# odd paths, release names, the folder's lock, and the interrupts, dealt out to
 # INTERRUPT_SHARDS copies side by side.
 INTERRUPT_SHARDS=4
-DEV_JOBS="dev-any-folder dev-release-names"
+DEV_JOBS="dev-any-folder dev-release-names dev-lock"
 shard=0
 while [ "$shard" -lt "$INTERRUPT_SHARDS" ]; do
     DEV_JOBS="$DEV_JOBS dev-interrupts-$shard"
@@ -61,6 +61,7 @@ dev_job() { # job
     case "$1" in
     dev-any-folder) check=any_folder ;;
     dev-release-names) check=release_names ;;
+    dev-lock) check=lock ;;
     dev-interrupts-*) check=interrupts:${1#dev-interrupts-}/$INTERRUPT_SHARDS ;;
     esac
     sh tests/dev/run.sh --keep "build/dev-checks/$1" . "$check"

@@ -416,6 +416,19 @@ TEST_F(KeyTranslation, LatchKeyWithThePlayerGoneLeavesTheLatch)
     EXPECT_EQ(1, LatchSet());
 }
 
+// The classes the player's own windows have: the plug-in finds the player by
+// these names alone, whatever the rest of the suite calls them.
+TEST_F(PluginTest, ThePlayerIsFoundByItsWindowsClassNames)
+{
+    HWND focus = Make("STUDIO", "the player's focus window");
+    HWND key = Make("BaseWindow_RootWnd", "the player's key window");
+    EXPECT_EQ(1, Key(37, 1));
+    EXPECT_TRUE(SameSequence(Stroke('X'), desktop::TakeMessages(key)));
+    desktop::BringToFront(focus);
+    EXPECT_EQ(1, plugin.AreYouInFocus());
+    desktop::TakeCalls();
+}
+
 TEST_F(KeyTranslation, PlayerGoneAndRestartedIsFoundAnew)
 {
     Check(37, 1, Row(37, 1));

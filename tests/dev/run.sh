@@ -3,7 +3,7 @@
 # project, made in a folder whose path holds spaces and letters beyond ASCII,
 # committed there as it stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [PROJECT_FOLDER [CHECK...]]
-# CHECK is any_folder, interrupts, release_names (all three when none is
+# CHECK is any_folder, interrupts, lock, release_names (all four when none is
 # given), or interrupts:SHARD/SHARDS for a shard of the interrupts. With
 # --keep, the copy is made in FOLDER and kept: the next run brings it up to
 # the tree's state again and its build trees and Wine prefix are built on, not
@@ -19,7 +19,7 @@ if [ "${1:-}" = --keep ]; then
 fi
 source=$(cd "${1:-$here/../..}" && pwd)
 [ $# -eq 0 ] || shift
-[ $# -gt 0 ] || set -- any_folder interrupts release_names
+[ $# -gt 0 ] || set -- any_folder interrupts lock release_names
 make_work
 if [ -n "$keep" ]; then
     mkdir -p "$keep"
@@ -47,7 +47,8 @@ fi
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
-# The interrupts are made to a ./dev demo that has run in the copy once.
+# The interrupts and the lock's checks are made to a ./dev demo that has run
+# in the copy once.
 demo_ran=""
 demo_once() {
     [ -z "$demo_ran" ] || return 0
@@ -61,6 +62,7 @@ for check in "$@"; do
     case "$check" in
     any_folder) sh "$here/any_folder.sh" "$copy" || failures=$((failures + 1)) ;;
     release_names) sh "$here/release_names.sh" "$copy" || failures=$((failures + 1)) ;;
+    lock) demo_once && { sh "$here/lock.sh" "$copy" || failures=$((failures + 1)); } ;;
     interrupts) demo_once && { sh "$here/interrupts.sh" "$copy" || failures=$((failures + 1)); } ;;
     interrupts:[0-9]*/[1-9]*)
         demo_once && { sh "$here/interrupts.sh" "$copy" "${check#interrupts:}" || failures=$((failures + 1)); } ;;

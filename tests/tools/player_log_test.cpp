@@ -70,6 +70,7 @@ const ReadCase kReadCases[] = {
     { "key down X wParam=0x58 lParam=0x00000000 extra", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=0x00000000 ", OtherLine, "", 0, 0, 0, 0 },
     { "key down  X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down  wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 }, // no name, five fields all the same
     { "key sideways X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=0x00000000\r", OtherLine, "", 0, 0, 0, 0 },
     { "mark", OtherLine, "", 0, 0, 0, 0 },

@@ -212,6 +212,10 @@ TEST(Script, PrintableEscapesAndCuts)
         { "key 37", "key 37" },
         { std::string("a\0b", 3), "a\\x00b" },
         { "tab\there", "tab\\x09here" },
+        // The bytes either side of the printable ones: 0x1F and 0x7F escaped, space and ~ as they are.
+        { "a\x1F", "a\\x1F" },
+        { "a\x7F", "a\\x7F" },
+        { "~ ~", "~ ~" },
         { "\xEF\xBB\xBFkey", "\\xEF\\xBB\\xBFkey" },
         { std::string(80, 'k'), "" },
         { std::string(81, 'k'), "" },
