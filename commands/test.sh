@@ -174,13 +174,25 @@ run_tests() {
     stop_sessions_at_exit
     at_exit end_jobs
     mkdir -p build
+    # On a fresh tree the checks of ./dev build their copies from nothing:
+    # beside the presets' own builds and tests that is more load than the
+    # Win32 tests' bounds allow for, so then they come after the presets.
+    fresh=""
+    for job in $DEV_JOBS; do
+        [ -d "build/dev-checks/$job" ] || fresh=yes
+    done
+    echo "dev: testing $PRESETS and ./dev itself side by side; the logs are build/test-*.log"
     for preset in $PRESETS; do
         start_job "$preset" preset_job "$preset"
     done
+    if [ -n "$fresh" ]; then
+        echo "dev: the checks of ./dev have no copies of the project yet: they are made once the presets are done"
+        # shellcheck disable=SC2086 # one word a process
+        wait $jobs_running || true
+    fi
     for job in $DEV_JOBS; do
         start_job "$job" dev_job "$job"
     done
-    echo "dev: testing $PRESETS and ./dev itself side by side; the logs are build/test-*.log"
     # shellcheck disable=SC2086 # one word a job
     report_jobs $PRESETS $DEV_JOBS
     echo "dev: total $(($(date +%s) - started)) s"

@@ -20,7 +20,7 @@ const milliseconds kBoxAppears { 10000 };
 const milliseconds kStateChanges { 10000 };
 // How long a batch of calls on a hung player may take before it counts as
 // blocked: far past what the batch needs, well inside the test's time-out.
-const milliseconds kBlocked { 60000 };
+const milliseconds kBlocked { 120000 };
 
 const milliseconds kPollInterval { 5 };
 

@@ -9,7 +9,8 @@ wine=$1
 host=$2
 faulty=$3
 probe=$4
-bound=10
+# Seconds, not minutes, with room for a loaded machine.
+bound=30
 make_work
 
 # run_bounded COMMAND...: runs with the bound, standard input from $work/in;

@@ -152,10 +152,17 @@ if in_part input; then
         # no player, whatever windows that desktop holds.
         WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
         running=$!
-        sleep 2
+        # Once the host is well into the script, with its handler in place,
+        # however long a busy machine takes to get it there.
+        tries=0
+        until grep -q '^line 200: ' "$work/out" 2>/dev/null; do
+            tries=$((tries + 1))
+            [ "$tries" -le 300 ] || break
+            sleep 0.1
+        done
         kill -INT "$running"
         # shellcheck disable=SC2016 # expanded by the inner shell
-        timeout 10 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
+        timeout 30 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
         wait "$running"
         status=$?
         last=$(tr -d '\r' <"$work/out" | tail -n 1)
