@@ -145,6 +145,7 @@ if in_part input; then
     # printing.
     # (The race is narrow: a few tries.)
     awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
+    cut_short=0
     for try in 1 2 3 4; do
         name="Ctrl-C in a run that prints without a pause, try $try"
         # On the session's own desktop, run straight, so that the signal reaches
@@ -170,7 +171,13 @@ if in_part input; then
         case $last in
         'host: '*' events; 0 of 0 expectations met; 0 bad lines')
             if [ "$before" = "host: interrupted; the run is cut short" ]; then
+                cut_short=$((cut_short + 1))
                 expect 1 "$last"
+            elif [ "$last" = 'host: 100000 events; 0 of 0 expectations met; 0 bad lines' ] &&
+                ! grep -q '^host: interrupted' "$work/out"; then
+                # The whole script ran before the signal came: this try says
+                # nothing of Ctrl-C.
+                echo "note  $name: the script ended before the signal came; not counted"
             else
                 fail_run "the line before the summary is not the interruption"
             fi
@@ -178,6 +185,7 @@ if in_part input; then
         *) fail_run "the last line is not the summary" ;;
         esac
     done
+    [ "$cut_short" -gt 0 ] || fail "Ctrl-C: none of the four tries was cut short by the signal"
 fi
 
 if in_part player; then
