@@ -90,16 +90,10 @@ run_case() { # name script seconds action status text
     terminate) kill -TERM "-$dev" ;;
     kill-player) kill_player ;;
     esac
-    tries=0
-    while kill -0 "$dev" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 300 ]; then
-            fail "$1: ./dev still running 30 s later" "$work/out"
-            kill -KILL "-$dev" 2>/dev/null
-            break
-        fi
-        sleep 0.1
-    done
+    if ! wait_gone "$dev" 300; then
+        fail "$1: ./dev still running 30 s later" "$work/out"
+        kill -KILL "-$dev" 2>/dev/null
+    fi
     status=$(sed -n 's/^dev exit status //p' "$work/group.status" 2>/dev/null)
     left=$(leftovers)
     if [ "$status" != "$5" ]; then

@@ -162,8 +162,7 @@ if in_part input; then
             sleep 0.1
         done
         kill -INT "$running"
-        # shellcheck disable=SC2016 # expanded by the inner shell
-        timeout 30 sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.1; done' sh "$running"
+        wait_gone "$running" 300 || true
         wait "$running"
         status=$?
         last=$(tr -d '\r' <"$work/out" | tail -n 1)
