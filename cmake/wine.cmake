@@ -28,29 +28,48 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
 
-# One persistent wineserver for the whole test run: without it every program
+# Persistent wineservers for the whole test run: without them every program
 # start pays for Wine's start-up, and Wine's background services would hold
-# CTest's output pipe open.
+# CTest's output pipe open. A wineserver serves one request at a time, so the
+# tests are dealt out to several sessions, which start side by side.
+set(WINE_TEST_SESSIONS 4 CACHE STRING "How many Wine sessions the tests of a build tree are dealt out to")
 add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start)
 # A prefix booted from nothing takes about 8 s here, longer on a loaded
 # machine; one copied from the template about 1 s.
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240
+    ENVIRONMENT WINE_SESSIONS=${WINE_TEST_SESSIONS})
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
-
-# Tests run side by side in the one session, each on a desktop named for it:
-# there no test sees another's windows, nor loses the front to it. A test
-# that must share the session's own desktop says so with RESOURCE_LOCK
-# default_desktop.
-function(give_each_wine_test_a_desktop)
+# Each test that runs under Wine gets a session, dealt out in turn over the
+# tree's sessions, and a desktop named for it: there no test sees another's
+# windows, nor loses the front to it. A test that must share its session's
+# own desktop says so with RESOURCE_LOCK default_desktop. What a lock guards
+# is its session's (a desktop, a selftest's right to run), so the locks are
+# made the session's own: tests in two sessions never wait for each other.
+function(give_each_wine_test_a_session_and_desktop)
     get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
     foreach(test IN LISTS tests)
         get_test_property(${test} FIXTURES_REQUIRED fixtures)
-        get_test_property(${test} RESOURCE_LOCK locks)
-        if(NOT fixtures STREQUAL "wine" OR "default_desktop" IN_LIST locks)
+        if(NOT fixtures STREQUAL "wine")
             continue()
         endif()
-        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
+        get_property(dealt GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT)
+        if(NOT dealt)
+            set(dealt 0)
+        endif()
+        math(EXPR session "${dealt} % ${WINE_TEST_SESSIONS}")
+        math(EXPR dealt "${dealt} + 1")
+        set_property(GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT ${dealt})
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_SESSION=${session})
+        get_test_property(${test} RESOURCE_LOCK locks)
+        if(locks)
+            set(session_locks ${locks})
+            list(TRANSFORM session_locks APPEND "@session${session}")
+            set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${session_locks}")
+        endif()
+        if(NOT "default_desktop" IN_LIST locks)
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
+        endif()
     endforeach()
 endfunction()
