@@ -23,6 +23,9 @@ shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
 shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
+# A wineserver serves one request at a time, so the tests are dealt out to
+# several sessions, which start side by side.
+set(WINE_TEST_SESSIONS 4 CACHE STRING "How many Wine sessions the tests of a build tree are dealt out to")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
@@ -30,14 +33,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
 
 # Persistent wineservers for the whole test run: without them every program
 # start pays for Wine's start-up, and Wine's background services would hold
-# CTest's output pipe open. A wineserver serves one request at a time, so the
-# tests are dealt out to several sessions, which start side by side.
-set(WINE_TEST_SESSIONS 4 CACHE STRING "How many Wine sessions the tests of a build tree are dealt out to")
-add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start)
+# CTest's output pipe open.
+add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start --tests)
 # A prefix booted from nothing takes about 8 s here, longer on a loaded
-# machine; one copied from the template about 1 s.
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240
-    ENVIRONMENT WINE_SESSIONS=${WINE_TEST_SESSIONS})
+# machine; one copied from the template about 1 s. (./dev test starts the
+# sessions while the tree builds: then this finds them started.)
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 

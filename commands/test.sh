@@ -30,18 +30,36 @@ process_tree() { # pid
     done
 }
 
-# Ends the jobs still running, with everything they started.
+# Ends the jobs still running, with everything they started, and waits for
+# them: a job ends its Wine sessions on its way out.
 jobs_running=""
 end_jobs() {
     for job in $jobs_running; do
         # shellcheck disable=SC2046 # one word a process
         kill $(process_tree "$job") 2>/dev/null || true
     done
+    # shellcheck disable=SC2086 # one word a process
+    wait $jobs_running 2>/dev/null || true
 }
 
 # The job of one preset: configure, build, then its CTest tests side by side.
+# A Win32 tree's Wine sessions start while it builds (on a new tree, that is
+# its prefix's boot); they are the job's, and end with it.
 preset_job() { # preset
-    build "$1" && ctest --preset "$1" --parallel "$(nproc)"
+    configure "$1" || return 1
+    wine=build/$1/wine/wine
+    starting=""
+    if [ -x "$wine" ]; then
+        at_exit "\"$wine\" stop"
+        "$wine" start --tests &
+        starting=$!
+    fi
+    build "$1" || return 1
+    if [ -n "$starting" ] && ! wait "$starting"; then
+        echo "dev: test: $1: its Wine sessions did not start" >&2
+        return 1
+    fi
+    ctest --preset "$1" --parallel "$(nproc)"
 }
 
 # The checks of ./dev itself, each in a copy of this tree of its own in a

@@ -15,9 +15,11 @@ make_work
 run() {
     name=$1 status=$2 text=$3
     shift 3
-    "$wine" run "$host" "$@" <"$work/in" >"$work/out" 2>&1
+    bounded 30 "$name" "$wine" run "$host" "$@" <"$work/in" >"$work/out" 2>&1
     got=$?
-    if [ "$got" -ne "$status" ]; then
+    if [ "$got" -eq 124 ]; then
+        fail "$name: still running after 30 s" "$work/out"
+    elif [ "$got" -ne "$status" ]; then
         fail "$name: exit status $got, expected $status" "$work/out"
     elif ! grep -qF -- "$text" "$work/out"; then
         fail "$name: no \"$text\" in:" "$work/out"
@@ -26,6 +28,15 @@ run() {
         fail "$name: exit status 0 without the summary as the last line" "$work/out"
     else
         ok "$name"
+    fi
+}
+
+# also NAME EXPECTED_TEXT: one more line the last run must have written.
+also() {
+    if grep -qF -- "$2" "$work/out"; then
+        ok "$1"
+    else
+        fail "$1: no \"$2\" in:" "$work/out"
     fi
 }
 
@@ -45,13 +56,11 @@ run "missing script" 1 "host: cannot open the script $work/none.script" "$plugin
 
 printf 'key 37\npress 1\nkey 99999\r\nfocus\nexpect answer 0\nexpect received +X\n' >"$work/bad.script"
 run "bad lines are named, the rest runs" 1 'line 2: error: unknown event "press"' "$plugin" "$work/bad.script"
-run "... with the line number and the reason" 1 \
-    'line 3: error: key code "99999" is not a number from 0 to 65535' "$plugin" "$work/bad.script"
-run "... and the good lines still run" 1 "line 4: focus: not in focus (0)" "$plugin" "$work/bad.script"
-run "... an expectation on the player without its log" 1 \
-    "line 6: NOT MET: expect received +X: what the player received is known only with --player-log" \
-    "$plugin" "$work/bad.script"
-run "... counted in the summary" 1 "host: 2 events; 1 of 2 expectations met; 2 bad lines" "$plugin" "$work/bad.script"
+also "... with the line number and the reason" 'line 3: error: key code "99999" is not a number from 0 to 65535'
+also "... and the good lines still run" "line 4: focus: not in focus (0)"
+also "... an expectation on the player without its log" \
+    "line 6: NOT MET: expect received +X: what the player received is known only with --player-log"
+also "... counted in the summary" "host: 2 events; 1 of 2 expectations met; 2 bad lines"
 
 printf 'key 41\nexpect answer 0\nfunction 0\nexpect answer 0\n' >"$work/in"
 run "a script on standard input, no player running" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
@@ -72,14 +81,14 @@ run "a script with no events and an expectation" 1 "host: 0 events; 0 of 0 expec
 printf '\357\273\277focus\n\032\nfocus\nkey 3\0007\nfocus' >"$work/in"
 run "Ctrl-Z is a bad line, not the end" 1 \
     'line 2: error: a control byte \x1A (Ctrl-Z) at column 1: not a script character; to end the run, type quit' "$plugin"
-run "... the lines after it run" 1 "line 3: focus: not in focus (0)" "$plugin"
-run "... a NUL byte is named" 1 'line 4: error: a NUL byte (\x00) at column 6' "$plugin"
-run "... a last line without a line end runs" 1 "line 5: focus: not in focus (0)" "$plugin"
-run "... the byte-order mark is accepted" 1 "host: 3 events; 0 of 0 expectations met; 2 bad lines" "$plugin"
+also "... the lines after it run" "line 3: focus: not in focus (0)"
+also "... a NUL byte is named" 'line 4: error: a NUL byte (\x00) at column 6'
+also "... a last line without a line end runs" "line 5: focus: not in focus (0)"
+also "... the byte-order mark is accepted" "host: 3 events; 0 of 0 expectations met; 2 bad lines"
 printf 'key 037 0\nexpect answer 0\nquit\nkey 37\n' >"$work/in"
 run "decimal with a leading zero, and quit ends the run" 0 \
     "host: 1 events; 1 of 1 expectations met; 0 bad lines" "$plugin"
-run "... key 037 is key 37" 0 "line 1: key 37 state 0: not taken (0)" "$plugin"
+also "... key 037 is key 37" "line 1: key 37 state 0: not taken (0)"
 
 # Against a running player: each run credits an event with what came after
 # its own mark, never with an earlier run's lines or the player's start-up.

@@ -3,17 +3,27 @@
 # one runs to its summary, the other refuses at once because the first is
 # running (not because of the first one's test windows). And two test
 # programs showing About boxes at the same time each answer only their own.
-#   selftest_one_at_a_time.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL PLUGIN_TESTS_EXE
+#   selftest_one_at_a_time.sh PART WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL PLUGIN_TESTS_EXE
+# PART is selftests or about_boxes: each a CTest test of its own, the second
+# needing no turn at running selftest.
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 # shellcheck source=tests/win32/selftest_folder.sh
 . "$(dirname "$0")/selftest_folder.sh"
-wine=$1
-selftest=$2
-player=$3
-plugin=$4
-plugin_tests=$5
+part=$1
+wine=$2
+selftest=$3
+player=$4
+plugin=$5
+plugin_tests=$6
+case $part in
+selftests | about_boxes) ;;
+*)
+    echo "selftest_one_at_a_time: no part \"$part\": selftests or about_boxes" >&2
+    exit 2
+    ;;
+esac
 make_work
 refusal="selftest: another selftest is running; wait for it to end, then run selftest again"
 
@@ -25,58 +35,62 @@ fail_both() {
     fail_lines=12 fail "$1" "$work/both"
 }
 
-# The About-box tests, and tests that open windows of the player's classes,
-# a few times over, so that the first run is still going when the second
-# starts.
-filter="--gtest_filter=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox:KeyTranslation.ActivatePlayer*"
-selftest_folder "$work/folder" "$selftest" "$player" "$plugin"
+if [ "$part" = selftests ]; then
+    # The About-box tests, and tests that open windows of the player's classes,
+    # a few times over, so that the first run is still going when the second
+    # starts.
+    filter="--gtest_filter=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox:KeyTranslation.ActivatePlayer*"
+    selftest_folder "$work/folder" "$selftest" "$player" "$plugin"
 
-for gap in 0 0.3; do
+    for gap in 0 0.3; do
+        rm -f "$work"/out.*
+        run_selftest "$wine" "$work/folder" "$work/out.first" "$filter" --gtest_repeat=10 &
+        first=$!
+        sleep "$gap"
+        run_selftest "$wine" "$work/folder" "$work/out.second" "$filter" --gtest_repeat=10 &
+        second=$!
+        wait "$first"
+        first_status=$?
+        wait "$second"
+        second_status=$?
+        statuses="$first_status $second_status"
+        refused=$(grep -lF "$refusal" "$work"/out.* | wc -l)
+        if [ "$first_status" -eq 124 ] || [ "$second_status" -eq 124 ]; then
+            fail_both "selftests ${gap} s apart: still running after $bound s (exit statuses $statuses)"
+        elif grep -qF 'a player is running' "$work"/out.*; then
+            fail_both "selftests ${gap} s apart: one refused for the other's test windows"
+        elif [ "$refused" -ne 1 ]; then
+            fail_both "selftests ${gap} s apart: $refused of the two said \"$refusal\""
+        elif [ "$statuses" != "0 2" ] && [ "$statuses" != "2 0" ]; then
+            fail_both "selftests ${gap} s apart: exit statuses $statuses, expected one 0 and one 2"
+        elif ! tail -n 1 "$(grep -LF "$refusal" "$work"/out.*)" | tr -d '\r' | grep -qx '[1-9][0-9]* passed, 0 failed'; then
+            fail_both "selftests ${gap} s apart: the one that ran did not end with its summary"
+        else
+            ok "selftests ${gap} s apart: one ran ($(last_line "$(grep -LF "$refusal" "$work"/out.*)")), one refused at once"
+        fi
+    done
+fi
+
+if [ "$part" = about_boxes ]; then
+    # Two test programs with no lock between them, each showing and answering
+    # About boxes: each must find and close its own, never the other's.
     rm -f "$work"/out.*
-    run_selftest "$wine" "$work/folder" "$work/out.first" "$filter" --gtest_repeat=10 &
-    first=$!
-    sleep "$gap"
-    run_selftest "$wine" "$work/folder" "$work/out.second" "$filter" --gtest_repeat=10 &
-    second=$!
-    wait "$first"
-    first_status=$?
-    wait "$second"
-    second_status=$?
-    statuses="$first_status $second_status"
-    refused=$(grep -lF "$refusal" "$work"/out.* | wc -l)
-    if [ "$first_status" -eq 124 ] || [ "$second_status" -eq 124 ]; then
-        fail_both "selftests ${gap} s apart: still running after $bound s (exit statuses $statuses)"
-    elif grep -qF 'a player is running' "$work"/out.*; then
-        fail_both "selftests ${gap} s apart: one refused for the other's test windows"
-    elif [ "$refused" -ne 1 ]; then
-        fail_both "selftests ${gap} s apart: $refused of the two said \"$refusal\""
-    elif [ "$statuses" != "0 2" ] && [ "$statuses" != "2 0" ]; then
-        fail_both "selftests ${gap} s apart: exit statuses $statuses, expected one 0 and one 2"
-    elif ! tail -n 1 "$(grep -LF "$refusal" "$work"/out.*)" | tr -d '\r' | grep -qx '[1-9][0-9]* passed, 0 failed'; then
-        fail_both "selftests ${gap} s apart: the one that ran did not end with its summary"
+    about="--gtest_filter=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox"
+    about_boxes() { # out
+        bounded "$bound" "About boxes in $1" "$wine" run "$plugin_tests" "$about" --gtest_repeat=10 </dev/null >"$1" 2>&1
+    }
+    about_boxes "$work/out.one" &
+    pid_one=$!
+    about_boxes "$work/out.two" &
+    pid_two=$!
+    wait "$pid_one"
+    one=$?
+    wait "$pid_two"
+    two=$?
+    if [ "$one" -ne 0 ] || [ "$two" -ne 0 ]; then
+        fail_both "two programs' About boxes at once: exit statuses $one and $two (124: still running after $bound s)"
     else
-        ok "selftests ${gap} s apart: one ran ($(last_line "$(grep -LF "$refusal" "$work"/out.*)")), one refused at once"
+        ok "two programs' About boxes at once: each answered its own, 10 rounds each"
     fi
-done
-
-# Two test programs with no lock between them, each showing and answering
-# About boxes: each must find and close its own, never the other's.
-rm -f "$work"/out.*
-about="--gtest_filter=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox"
-about_boxes() { # out
-    bounded "$bound" "About boxes in $1" "$wine" run "$plugin_tests" "$about" --gtest_repeat=10 </dev/null >"$1" 2>&1
-}
-about_boxes "$work/out.one" &
-pid_one=$!
-about_boxes "$work/out.two" &
-pid_two=$!
-wait "$pid_one"
-one=$?
-wait "$pid_two"
-two=$?
-if [ "$one" -ne 0 ] || [ "$two" -ne 0 ]; then
-    fail_both "two programs' About boxes at once: exit statuses $one and $two (124: still running after $bound s)"
-else
-    ok "two programs' About boxes at once: each answered its own, 10 rounds each"
 fi
 finish
