@@ -48,6 +48,12 @@ tree_files() {
 # it fails.
 configure() {
     mkdir -p build
+    # A tree configured with another generator (make, before Ninja) is
+    # configured anew in place; its Wine prefix is kept.
+    cache=build/$1/CMakeCache.txt
+    if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+        rm -rf "$cache" "build/$1/CMakeFiles"
+    fi
     if ! cmake --preset "$1" >"build/configure-$1.log" 2>&1; then
         cat "build/configure-$1.log" >&2
         echo "dev: configuring $1 failed" >&2
