@@ -46,6 +46,7 @@ end_jobs() {
 # A Win32 tree's Wine sessions start while it builds (on a new tree, that is
 # its prefix's boot); they are the job's, and end with it.
 preset_job() { # preset
+    job_started=$(date +%s)
     configure "$1" || return 1
     wine=build/$1/wine/wine
     starting=""
@@ -55,9 +56,13 @@ preset_job() { # preset
         starting=$!
     fi
     build "$1" || return 1
-    if [ -n "$starting" ] && ! wait "$starting"; then
-        echo "dev: test: $1: its Wine sessions did not start" >&2
-        return 1
+    echo "dev: test: built after $(($(date +%s) - job_started)) s"
+    if [ -n "$starting" ]; then
+        if ! wait "$starting"; then
+            echo "dev: test: $1: its Wine sessions did not start" >&2
+            return 1
+        fi
+        echo "dev: test: Wine sessions started after $(($(date +%s) - job_started)) s"
     fi
     ctest --preset "$1" --parallel "$(nproc)"
 }
@@ -167,6 +172,9 @@ report_jobs() { # name...
             detail="${counts% *} checks"
         else
             detail="slowest: $(slowest_tests "$log")"
+            phases=$(sed -n 's/^dev: test: \(built\|Wine sessions started\) after \([0-9]*\) s$/\1 after \2 s/p' "$log" |
+                sed 's/Wine sessions started/sessions up/' | paste -sd, - | sed 's/,/, /g')
+            [ -z "$phases" ] || detail="$phases; $detail"
         fi
         if job_passed "$name" "$log" "$result"; then
             echo "dev: $name: passed in ${result#* } s; $detail"
