@@ -57,6 +57,7 @@ preset_job() { # preset
     fi
     build "$1" || return 1
     echo "dev: test: built after $(($(date +%s) - job_started)) s"
+    : >"build/test-$1.built"
     if [ -n "$starting" ]; then
         if ! wait "$starting"; then
             echo "dev: test: $1: its Wine sessions did not start" >&2
@@ -87,6 +88,12 @@ dev_job() { # job
     dev-lock) check=lock ;;
     dev-interrupts-*) check=interrupts:${1#dev-interrupts-}/$INTERRUPT_SHARDS ;;
     esac
+    # A copy's new Wine prefix is copied from this tree's template, not
+    # booted: but for the any-folder check's, which boots in its odd path.
+    if [ "$1" != dev-any-folder ]; then
+        WINE_TEMPLATE=$PWD/build/wine-template
+        export WINE_TEMPLATE
+    fi
     sh tests/dev/run.sh --keep "build/dev-checks/$1" . "$check"
 }
 
@@ -201,20 +208,25 @@ run_tests() {
     at_exit end_jobs
     mkdir -p build
     # On a fresh tree the checks of ./dev build their copies from nothing:
-    # beside the presets' own builds and tests that is more load than the
-    # Win32 tests' bounds allow for, so then they come after the presets.
+    # beside the presets' own builds that is more than the machine has, so
+    # then they start once the presets are built.
     fresh=""
     for job in $DEV_JOBS; do
         [ -d "build/dev-checks/$job" ] || fresh=yes
     done
     echo "dev: testing $PRESETS and ./dev itself side by side; the logs are build/test-*.log"
     for preset in $PRESETS; do
+        rm -f "build/test-$preset.built"
         start_job "$preset" preset_job "$preset"
     done
     if [ -n "$fresh" ]; then
-        echo "dev: the checks of ./dev have no copies of the project yet: they are made once the presets are done"
-        # shellcheck disable=SC2086 # one word a process
-        wait $jobs_running || true
+        echo "dev: the checks of ./dev have no copies of the project yet: they are made once the presets are built"
+        for preset in $PRESETS; do
+            # Built, or ended without: either way its build no longer runs.
+            until [ -e "build/test-$preset.built" ] || [ -e "build/test-$preset.result" ]; do
+                sleep 0.5
+            done
+        done
     fi
     for job in $DEV_JOBS; do
         start_job "$job" dev_job "$job"
