@@ -87,7 +87,9 @@ mkdir "$unpacked"
 unzip -q "$zip_one" -d "$unpacked"
 (cd "$unpacked" && sha256sum -c --quiet SHA256SUMS) || die "release --check: FAILED: SHA256SUMS"
 wine="$one/build/release/wine/wine"
-"$wine" start
+# Its prefix is copied from this tree's template (booted here if there is
+# none yet), not booted in the clone.
+WINE_TEMPLATE=$here/build/wine-template "$wine" start
 at_exit '"$wine" stop'
 status=0
 selftest_beside_player "$wine" "$unpacked" || status=1
