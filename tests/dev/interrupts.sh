@@ -3,8 +3,8 @@
 # with a word of why, leaves no process behind (no Wine server of the copy's
 # build trees, no player.exe), and the next ./dev in the folder starts at
 # once.
-#   interrupts.sh COPY [SHARD/SHARDS]   (a copy of the project where
-#       ./dev demo has run; with SHARD/SHARDS, as 0/4, only the cases whose
+#   interrupts.sh COPY [SHARD/SHARDS]   (a copy of the project; with
+#       SHARD/SHARDS, as 0/4, only the cases whose
 #       number counted from 0 leaves SHARD over when divided by SHARDS: the
 #       shards side by side, each in a copy of its own, run every case once)
 set -u
@@ -18,7 +18,8 @@ printf 'key 37\nexpect received +X -X\nwait 8000\nkey 37\n' >"$work/slow.script"
 printf 'key 37\nwait 60000\n' >"$work/hung.script"
 
 # What each case does to a running ./dev demo, once the player has the
-# first key; what ./dev must then exit with and say.
+# first key (so after the demo's build, however long that took); what ./dev
+# must then exit with and say.
 #   name | demo script | demo bound (s) | what is done | status | text
 cases='Ctrl-C while the host runs|slow|60|interrupt|130|interrupted (INT)
 TERM to the whole ./dev while the host runs|slow|60|terminate|143|interrupted (TERM)
@@ -80,7 +81,7 @@ run_case() { # name script seconds action status text
         sleep 0.1
     done
     dev=$(cat "$work/group")
-    if ! wait_for_log "$log" 'key up X' 600 "$dev"; then
+    if ! wait_for_log "$log" 'key up X' 1200 "$dev"; then
         fail "$1: the demo never got going" "$work/out"
         kill -KILL "-$dev" 2>/dev/null
         return

@@ -47,27 +47,16 @@ fi
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
-# The interrupts and the lock's checks are made to a ./dev demo that has run
-# in the copy once.
-demo_ran=""
-demo_once() {
-    [ -z "$demo_ran" ] || return 0
-    demo_ran=yes
-    (cd "$copy" && bounded 300 "./dev demo in the copy" ./dev demo) >"$work/demo" 2>&1 </dev/null ||
-        fail "./dev demo in the copy, before the interrupts" "$work/demo"
-}
-
 for check in "$@"; do
     echo "-- $check"
     case "$check" in
     any_folder) sh "$here/any_folder.sh" "$copy" || failures=$((failures + 1)) ;;
     release_names) sh "$here/release_names.sh" "$copy" || failures=$((failures + 1)) ;;
-    lock) demo_once && { sh "$here/lock.sh" "$copy" || failures=$((failures + 1)); } ;;
-    interrupts) demo_once && { sh "$here/interrupts.sh" "$copy" || failures=$((failures + 1)); } ;;
+    lock) sh "$here/lock.sh" "$copy" || failures=$((failures + 1)) ;;
+    interrupts) sh "$here/interrupts.sh" "$copy" || failures=$((failures + 1)) ;;
     interrupts:[0-9]*/[1-9]*)
-        demo_once && { sh "$here/interrupts.sh" "$copy" "${check#interrupts:}" || failures=$((failures + 1)); } ;;
+        sh "$here/interrupts.sh" "$copy" "${check#interrupts:}" || failures=$((failures + 1)) ;;
     *) fail "no check named $check" ;;
     esac
-    [ "$check" != any_folder ] || demo_ran=yes
 done
 finish
