@@ -1,7 +1,7 @@
 #!/bin/sh
-# The build tree's Wine session belongs to the process that started it (here,
-# ctest): a process outside it can neither start another, nor run in it, nor
-# stop it, and is told who holds it.
+# The build tree's Wine sessions belong to the process that started them
+# (here, ctest or ./dev): a process outside it can neither start another, nor
+# run in one, nor stop them, and is told who holds them.
 #   wine_sessions.sh WINE PLAYER_EXE
 set -u
 # shellcheck source=shell/common.sh
@@ -17,7 +17,9 @@ start_player "$wine" "$player_exe" "$work/player.log" || exit 1
 # shellcheck disable=SC2016 # expanded by the outsider
 setsid -f sh -c '
     "$0" start >"$1/start.out" 2>&1; echo $? >"$1/start.status"
+    "$0" start --tests >"$1/start-tests.out" 2>&1; echo $? >"$1/start-tests.status"
     "$0" run cmd /c echo inside >"$1/run.out" 2>&1; echo $? >"$1/run.status"
+    WINE_SESSION=1 "$0" run cmd /c echo inside >"$1/run-1.out" 2>&1; echo $? >"$1/run-1.status"
     "$0" stop >"$1/stop.out" 2>&1; echo $? >"$1/stop.status"
 ' "$wine" "$work" </dev/null >/dev/null 2>&1
 tries=0
@@ -27,7 +29,7 @@ until [ -s "$work/stop.status" ]; do
     sleep 0.1
 done
 
-for what in start run stop; do
+for what in start start-tests run run-1 stop; do
     status=$(cat "$work/$what.status")
     if [ "$status" -ne 3 ]; then
         fail "an outsider's $what: exit status $status, expected 3"
@@ -37,6 +39,24 @@ for what in start run stop; do
         ok "an outsider's $what is refused: $(head -n 1 "$work/$what.out")"
     fi
 done
+
+# A session is named by its number, and must have been started.
+for session in x 64 -1; do
+    status=0
+    WINE_SESSION=$session "$wine" run cmd /c echo inside >"$work/bad.out" 2>&1 || status=$?
+    if [ "$status" -ne 2 ] || ! grep -qF "a session is a number from 0 to 63, not \"$session\"" "$work/bad.out"; then
+        fail "WINE_SESSION=$session: exit status $status, expected 2 and what a session is" "$work/bad.out"
+    else
+        ok "WINE_SESSION=$session is refused: $(head -n 1 "$work/bad.out")"
+    fi
+done
+status=0
+WINE_SESSION=63 "$wine" run cmd /c echo inside >"$work/bad.out" 2>&1 || status=$?
+if [ "$status" -ne 3 ] || ! grep -qF "no session 63 is running" "$work/bad.out"; then
+    fail "a session not started: exit status $status, expected 3 and a word of it" "$work/bad.out"
+else
+    ok "a session not started is refused: $(head -n 1 "$work/bad.out")"
+fi
 
 # The session is still this run's, with its program running.
 sleep 0.5
