@@ -144,13 +144,16 @@ if in_part input; then
     # Ctrl-C: the summary is the last line, once, whatever the main thread was
     # printing.
     # (The race is narrow: a few tries.)
-    awk 'BEGIN { for (i = 0; i < 100000; i++) print "key 44" }' >"$work/in"
+    # Enough lines that the run is still printing when the signal comes, and
+    # few enough that a try the signal missed is over in seconds.
+    awk 'BEGIN { for (i = 0; i < 20000; i++) print "key 44" }' >"$work/in"
     cut_short=0
     for try in 1 2 3 4; do
         name="Ctrl-C in a run that prints without a pause, try $try"
         # On the session's own desktop, run straight, so that the signal reaches
         # host.exe itself and not a launcher in front of it; key 44 is taken by
         # no player, whatever windows that desktop holds.
+        started=$(date +%s)
         WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/in" >"$work/out" 2>&1 &
         running=$!
         # Once the host is well into the script, with its handler in place,
@@ -161,10 +164,12 @@ if in_part input; then
             [ "$tries" -le 300 ] || break
             sleep 0.1
         done
+        signalled=$(date +%s)
         kill -INT "$running"
         wait_gone "$running" 300 || true
         wait "$running"
         status=$?
+        echo "note  try $try: the signal $((signalled - started)) s after the start, the end $(($(date +%s) - signalled)) s after the signal"
         last=$(tr -d '\r' <"$work/out" | tail -n 1)
         before=$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)
         case $last in
@@ -172,11 +177,13 @@ if in_part input; then
             if [ "$before" = "host: interrupted; the run is cut short" ]; then
                 cut_short=$((cut_short + 1))
                 expect 1 "$last"
-            elif [ "$last" = 'host: 100000 events; 0 of 0 expectations met; 0 bad lines' ] &&
+            elif [ "$last" = 'host: 20000 events; 0 of 0 expectations met; 0 bad lines' ] &&
                 ! grep -q '^host: interrupted' "$work/out"; then
-                # The whole script ran before the signal came: this try says
-                # nothing of Ctrl-C.
-                echo "note  $name: the script ended before the signal came; not counted"
+                # The whole script ran though the signal was sent: under Wine a
+                # Ctrl-C now and then reaches the handler only seconds later
+                # (measured: sent 0 s after the start, the run over 4 s
+                # later). This try says nothing of Ctrl-C.
+                echo "note  $name: the run went to its end before the signal was handled; not counted"
             else
                 fail_run "the line before the summary is not the interruption"
             fi
