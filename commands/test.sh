@@ -47,9 +47,16 @@ end_jobs() {
 # its prefix's boot); they are the job's, and end with it.
 preset_job() { # preset
     job_started=$(date +%s)
-    configure "$1" || return 1
     wine=build/$1/wine/wine
     starting=""
+    # A tree's Wine sessions start at once, beside its configure step and
+    # build, when its wrapper is newer than what it is made from: the
+    # configure step then leaves it as it is (it rewrites a changed wrapper in
+    # place, which a running one must not meet). Otherwise, once configured.
+    if [ ! "$wine" -nt cmake/wine.in ] || [ ! "$wine" -nt cmake/wine.cmake ]; then
+        configure "$1" || return 1
+        [ ! -x "$wine" ] || touch "$wine"
+    fi
     if [ -x "$wine" ]; then
         at_exit "\"$wine\" stop"
         "$wine" start --tests &
