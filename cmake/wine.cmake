@@ -24,8 +24,27 @@ shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
 # A wineserver serves one request at a time, so the tests are dealt out to
-# several sessions, which start side by side.
-set(WINE_TEST_SESSIONS 4 CACHE STRING "How many Wine sessions the tests of a build tree are dealt out to")
+# several sessions, which start side by side. Each session's services cost
+# CPU too: a core in four, from two to four sessions (two cores: 92 s with
+# two sessions, 120 s with four; sixteen cores: four and eight alike).
+# -DWINE_TEST_SESSIONS=N sets it.
+if(NOT WINE_TEST_SESSIONS)
+    execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed OR NOT cores MATCHES "^[0-9]+$")
+        set(cores 8)
+    endif()
+    math(EXPR sessions "${cores} / 4")
+    if(sessions LESS 2)
+        set(sessions 2)
+    elseif(sessions GREATER 4)
+        set(sessions 4)
+    endif()
+    set(WINE_TEST_SESSIONS ${sessions})
+endif()
+# Read by "wine start --tests"; kept out of the wrapper, so that the wrapper
+# does not change with the machine's cores.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/test-sessions CONTENT "${WINE_TEST_SESSIONS}\n")
+shell_quote(WINE_TEST_SESSIONS_FILE_SH "${CMAKE_BINARY_DIR}/wine/test-sessions")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
