@@ -107,7 +107,7 @@ dev_job() { # job
 # start_job NAME FUNCTION [ARGUMENT...]: runs a job's function of this file
 # in the background, in a shell of its own, bounded, its output in
 # build/test-NAME.log; build/test-NAME.result gets its status and seconds
-# once it has ended. With job_niceness=N, at that niceness.
+# once it has ended.
 start_job() { # name function argument...
     job_name=$1
     shift
@@ -118,7 +118,7 @@ start_job() { # name function argument...
         # In a process group of its own, so that a job over its time is
         # ended whole, with every program it started.
         # shellcheck disable=SC2016 # expanded by the job's own shell
-        nice -n "${job_niceness:-0}" timeout -k 2 "$JOB_SECONDS" \
+        timeout -k 2 "$JOB_SECONDS" \
             bash -c '. shell/common.sh && . commands/test.sh --job && "$@"' dev-test-job "$@" \
             >"build/test-$job_name.log" 2>&1 </dev/null || job_status=$?
         if [ "$job_status" -eq 124 ] || [ "$job_status" -eq 137 ]; then
@@ -216,10 +216,7 @@ run_tests() {
     mkdir -p build
     # On a fresh tree the checks of ./dev build their copies from nothing:
     # beside the presets' own builds that is more than the machine has, so
-    # then the lock's and the interrupts' (which act within seconds of what
-    # they see) start once the presets are built; the release names' and the
-    # any-folder check's start at once, at a lower priority, on what the
-    # presets' builds leave of the machine.
+    # then they start once the presets are built.
     fresh=""
     for job in $DEV_JOBS; do
         [ -d "build/dev-checks/$job" ] || fresh=yes
@@ -229,13 +226,8 @@ run_tests() {
         rm -f "build/test-$preset.built"
         start_job "$preset" preset_job "$preset"
     done
-    started_jobs=""
     if [ -n "$fresh" ]; then
-        echo "dev: the checks of ./dev have no copies of the project yet: two are made now, the others once the presets are built"
-        for job in dev-any-folder dev-release-names; do
-            job_niceness=10 start_job "$job" dev_job "$job"
-            started_jobs="$started_jobs $job "
-        done
+        echo "dev: the checks of ./dev have no copies of the project yet: they are made once the presets are built"
         for preset in $PRESETS; do
             # Built, or ended without: either way its build no longer runs.
             until [ -e "build/test-$preset.built" ] || [ -e "build/test-$preset.result" ]; do
@@ -244,10 +236,7 @@ run_tests() {
         done
     fi
     for job in $DEV_JOBS; do
-        case "$started_jobs" in
-        *" $job "*) ;;
-        *) start_job "$job" dev_job "$job" ;;
-        esac
+        start_job "$job" dev_job "$job"
     done
     # shellcheck disable=SC2086 # one word a job
     report_jobs $PRESETS $DEV_JOBS
