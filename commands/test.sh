@@ -70,7 +70,7 @@ preset_job() { # preset
             echo "dev: test: $1: its Wine sessions did not start" >&2
             return 1
         fi
-        echo "dev: test: Wine sessions started after $(($(date +%s) - job_started)) s"
+        echo "dev: test: sessions up after $(($(date +%s) - job_started)) s"
     fi
     ctest --preset "$1" --parallel "$(nproc)"
 }
@@ -186,8 +186,8 @@ report_jobs() { # name...
             detail="${counts% *} checks"
         else
             detail="slowest: $(slowest_tests "$log")"
-            phases=$(sed -n 's/^dev: test: \(built\|Wine sessions started\) after \([0-9]*\) s$/\1 after \2 s/p' "$log" |
-                sed 's/Wine sessions started/sessions up/' | paste -sd, - | sed 's/,/, /g')
+            phases=$(sed -n 's/^dev: test: \(built\|sessions up\) after \([0-9]*\) s$/\1 after \2 s/p' "$log" |
+                paste -sd, - | sed 's/,/, /g')
             [ -z "$phases" ] || detail="$phases; $detail"
         fi
         if job_passed "$name" "$log" "$result"; then

@@ -146,7 +146,8 @@ if in_part input; then
     # (The race is narrow: a few tries.)
     # Enough lines that the run is still printing when the signal comes, and
     # few enough that a try the signal missed is over in seconds.
-    awk 'BEGIN { for (i = 0; i < 20000; i++) print "key 44" }' >"$work/in"
+    events=20000
+    awk -v events="$events" 'BEGIN { for (i = 0; i < events; i++) print "key 44" }' >"$work/in"
     cut_short=0
     for try in 1 2 3 4; do
         name="Ctrl-C in a run that prints without a pause, try $try"
@@ -177,7 +178,7 @@ if in_part input; then
             if [ "$before" = "host: interrupted; the run is cut short" ]; then
                 cut_short=$((cut_short + 1))
                 expect 1 "$last"
-            elif [ "$last" = 'host: 20000 events; 0 of 0 expectations met; 0 bad lines' ] &&
+            elif [ "$last" = "host: $events events; 0 of 0 expectations met; 0 bad lines" ] &&
                 ! grep -q '^host: interrupted' "$work/out"; then
                 # The whole script ran though the signal was sent: under Wine a
                 # Ctrl-C now and then reaches the handler only seconds later
