@@ -19,7 +19,7 @@ endfunction()
 shell_quote(WINE_PROGRAM_SH "${WINE_PROGRAM}")
 shell_quote(WINESERVER_PROGRAM_SH "${WINESERVER_PROGRAM}")
 shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
-# Built in tests/: runs a program on a desktop of its own.
+# Built in harness/: runs a program on a desktop of its own.
 shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")

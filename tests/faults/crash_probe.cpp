@@ -1,7 +1,7 @@
 // A test program that crashes, to show that a crash ends a test at once.
 // With --with-player it first starts a stand-in player, which must not
 // outlive it.
-#include "win32/player_process.h"
+#include "player_process.h"
 #include "../tools/player/player_protocol.h"
 
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "plugin_thread.h"
 #include "script.h"
 #include "../player/player_protocol.h"
-#include "../../tests/win32/stack_probe.h"
+#include "stack_probe.h"
 
 #include <windows.h>
 

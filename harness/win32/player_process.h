@@ -1,8 +1,8 @@
 // A stand-in player in a process of its own, started from the folder of the
 // running program, whatever letters its path holds. It is in a job that ends it when this process lets go of
 // the job, however this process ends, so no player outlives a crashed test.
-#ifndef TESTS_WIN32_PLAYER_PROCESS_H
-#define TESTS_WIN32_PLAYER_PROCESS_H
+#ifndef HARNESS_WIN32_PLAYER_PROCESS_H
+#define HARNESS_WIN32_PLAYER_PROCESS_H
 
 #include <windows.h>
 
