@@ -1,20 +1,14 @@
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Two releases of this commit, from clones in two folders, built at two times
 # with another umask, time zone and locale: the zips must be the same bytes.
-# Then the unpacked zip's selftest.exe must refuse beside a player and pass
-# alone. The zip checked is copied to dist/, its path and SHA-256 the last
-# line. Sourced by commands/release.sh.
-release_files="README.txt SHA256SUMS $HOST_EXE $PLAYER_EXE $PLUGIN_DLL $SELFTEST_EXE"
+# The zip must hold what release/contents.sh says, and its selftest.exe,
+# unpacked, must refuse beside a player and pass alone. The zip checked is
+# copied to dist/, its path and SHA-256 the last line. Sourced by
+# commands/release.sh.
 
-# Where two files first differ, as "FILE: first difference at byte N".
-first_difference() { # a b name
-    offset=$(cmp "$1" "$2" 2>&1 | sed -n 's/.* differ: byte \([0-9]*\).*/\1/p')
-    if [ -n "$offset" ]; then
-        echo "$3: first difference at byte $offset"
-    else
-        cmp "$1" "$2" 2>&1 | sed "s|^|$3: |"
-    fi
-}
+# What the zip must hold, and the comparison of two zips.
+# shellcheck source=release/contents.sh
+. release/contents.sh
 
 # The unpacked selftest.exe beside the unpacked player.exe: it must refuse.
 selftest_beside_player() { # wine folder
@@ -69,15 +63,8 @@ echo "    $first"
 echo "    $second"
 zip_one="$one/${first%% *}"
 zip_two="$two/${second%% *}"
-if ! cmp -s "$zip_one" "$zip_two"; then
-    echo "dev: release --check: FAILED: the two zips differ" >&2
-    first_difference "$zip_one" "$zip_two" "the zip" >&2
-    mkdir "$work/x1" "$work/x2"
-    unzip -q "$zip_one" -d "$work/x1"
-    unzip -q "$zip_two" -d "$work/x2"
-    for file in $release_files; do
-        cmp -s "$work/x1/$file" "$work/x2/$file" || first_difference "$work/x1/$file" "$work/x2/$file" "$file" >&2
-    done
+if ! same_zips "$zip_one" "$zip_two" >"$work/differ" 2>&1; then
+    sed 's/^/dev: release --check: FAILED: /' "$work/differ" >&2
     exit 1
 fi
 echo "dev: release --check: the two zips are the same bytes"
@@ -85,7 +72,13 @@ echo "dev: release --check: the two zips are the same bytes"
 unpacked="$work/unpacked"
 mkdir "$unpacked"
 unzip -q "$zip_one" -d "$unpacked"
-(cd "$unpacked" && sha256sum -c --quiet SHA256SUMS) || die "release --check: FAILED: SHA256SUMS"
+version=${first%-win32.zip *}
+version=${version#dist/remotebridge-}
+if ! release_contents "$zip_one" "$version" "$(git log -1 --format=%ct)" "$one" >"$work/contents"; then
+    sed 's/^/dev: release --check: FAILED: /' "$work/contents" >&2
+    exit 1
+fi
+echo "dev: release --check: the zip holds just $release_promised; SHA256SUMS verifies; README.txt says Version $version in CR LF lines; every entry 0644 at the commit's time; no file holds the build folder's path"
 wine="$one/build/release/wine/wine"
 # Its prefix is copied from this tree's template (booted here if there is
 # none yet), not booted in the clone.
@@ -104,7 +97,7 @@ if [ "$status" -eq 0 ]; then
 fi
 "$wine" stop
 left=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
-[ "$left" = "$(echo "$release_files" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
+[ "$left" = "$(echo "$release_promised" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
     { echo "dev: release --check: FAILED: selftest left files behind: $left" >&2; status=1; }
 [ "$status" -eq 0 ] || die "release --check: FAILED"
 # The zip checked, where it stays: the clones go with this run.

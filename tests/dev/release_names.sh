@@ -60,4 +60,8 @@ release "the same with --dirty" 0 "named -dirty" --dirty &&
 rm -f "$copy/notes.txt"
 release "a clean tree" 0 "times from commit" && zip_named "... its zip" remotebridge-1.0.0-win32.zip
 grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/out"
+# What that zip holds, by the release checker, which is shown refusing copies
+# with a fault each; and the comparison of two zips.
+sh "$(dirname "$0")/release_contents.sh" "$copy/dist/remotebridge-1.0.0-win32.zip" 1.0.0 \
+    "$(cd "$copy" && git log -1 --format=%ct)" "$copy" || failures=$((failures + 1))
 finish
