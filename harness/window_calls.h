@@ -12,7 +12,8 @@
 // The USER32 functions the plug-in may call, and nothing else: the one list
 // of them. Every check of the DLL's imports, the recorders of the Win32
 // desktop and the names in a failure's report come from it. X(name, kind):
-// a Lookup only asks, so its order is nothing a user could see; an Effect
+// a Lookup only asks, so its order and number are nothing a user could see
+// (a test lists the lookups a call may make, each optional); an Effect
 // posts, shows or brings to the front, and its order is what the user sees.
 #define PLUGIN_FOR_EACH_USER32_CALL(X) \
     X(FindWindowA, Lookup)             \

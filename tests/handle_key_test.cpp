@@ -98,12 +98,24 @@ KeyRow NotTaken(WORD code, WORD state)
     return KeyRow { code, state, 0, {} };
 }
 
-// One key lookup, then one post per expected message.
+// The key window's lookup, then one post per expected message.
 std::vector<WindowCall> ExpectedCalls(HWND keyWindow, const std::vector<PostedMessage>& messages)
 {
     std::vector<WindowCall> calls { FindWindowCall(kKeyWindowClass) };
     for (const PostedMessage& message : messages)
         calls.push_back(PostCall(keyWindow, message));
+    return calls;
+}
+
+// "Activate Player": the lookups it may make of the key window, then its
+// effects: the restore of a minimized player, if restored, and the front.
+std::vector<WindowCall> ActivateCalls(HWND keyWindow, bool restored)
+{
+    std::vector<WindowCall> calls { FindWindowCall(kKeyWindowClass), IsIconicCall(keyWindow),
+        IsWindowVisibleCall(keyWindow) };
+    if (restored)
+        calls.push_back(ShowWindowAsyncCall(keyWindow, SW_RESTORE));
+    calls.push_back(SetForegroundWindowCall(keyWindow));
     return calls;
 }
 
@@ -308,12 +320,9 @@ TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
             + ", state " + std::to_string(event.state));
         desktop::BringToFront(other);
         EXPECT_EQ(event.taken, plugin.HandleKey(event.isFunction, event.index, event.state));
-        std::vector<WindowCall> expected { FindWindowCall(kKeyWindowClass) };
-        if (event.taken) {
-            // A hidden window, never minimized: only asked whether it is.
-            expected.push_back(IsIconicCall(key));
-            expected.push_back(SetForegroundWindowCall(key));
-        }
+        // A hidden window, never minimized: brought to the front, not restored.
+        std::vector<WindowCall> expected = event.taken ? ActivateCalls(key, false)
+                                                       : std::vector<WindowCall> { FindWindowCall(kKeyWindowClass) };
         EXPECT_TRUE(SameSequence(expected, desktop::TakeCalls()));
         EXPECT_EQ(event.taken ? key : other, desktop::FrontWindow());
         EXPECT_TRUE(desktop::TakeMessages(key).empty());
@@ -321,45 +330,24 @@ TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
     EXPECT_EQ(0, LatchSet());
 }
 
-// "Activate Player" with the key window in each show state: the calls it
-// makes, and the state the window is left in.
+// "Activate Player" with the key window in each show state: whether it is
+// restored before it is brought to the front, and the state it is left in.
 struct PlacementCase {
     const char* situation;
     std::vector<int> arrange; // ShowWindow commands that put the key window so
-    std::vector<Api> calls;   // after FindWindowA, each on the key window
+    bool restored;
     desktop::ShowState after;
 };
 
 const PlacementCase kPlacementCases[] = {
-    { "hidden, never shown", {}, { Api::IsIconic, Api::SetForegroundWindow }, { false, false, false } },
-    { "normal", { SW_SHOWNORMAL }, { Api::IsIconic, Api::SetForegroundWindow }, { true, false, false } },
-    { "maximized", { SW_SHOWMAXIMIZED }, { Api::IsIconic, Api::SetForegroundWindow }, { true, false, true } },
-    { "minimized", { SW_SHOWMINIMIZED },
-        { Api::IsIconic, Api::IsWindowVisible, Api::ShowWindowAsync, Api::SetForegroundWindow },
-        { true, false, false } },
-    { "minimized from maximized", { SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED },
-        { Api::IsIconic, Api::IsWindowVisible, Api::ShowWindowAsync, Api::SetForegroundWindow },
-        { true, false, true } },
-    { "hidden", { SW_SHOWNORMAL, SW_HIDE }, { Api::IsIconic, Api::SetForegroundWindow }, { false, false, false } },
-    { "minimized, then hidden", { SW_SHOWMINIMIZED, SW_HIDE },
-        { Api::IsIconic, Api::IsWindowVisible, Api::SetForegroundWindow }, { false, true, false } },
+    { "hidden, never shown", {}, false, { false, false, false } },
+    { "normal", { SW_SHOWNORMAL }, false, { true, false, false } },
+    { "maximized", { SW_SHOWMAXIMIZED }, false, { true, false, true } },
+    { "minimized", { SW_SHOWMINIMIZED }, true, { true, false, false } },
+    { "minimized from maximized", { SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED }, true, { true, false, true } },
+    { "hidden", { SW_SHOWNORMAL, SW_HIDE }, false, { false, false, false } },
+    { "minimized, then hidden", { SW_SHOWMINIMIZED, SW_HIDE }, false, { false, true, false } },
 };
-
-WindowCall CallOnKeyWindow(Api function, HWND key)
-{
-    switch (function) {
-    case Api::IsIconic:
-        return IsIconicCall(key);
-    case Api::IsWindowVisible:
-        return IsWindowVisibleCall(key);
-    case Api::ShowWindowAsync:
-        return ShowWindowAsyncCall(key, SW_RESTORE);
-    case Api::SetForegroundWindow:
-        return SetForegroundWindowCall(key);
-    default:
-        throw std::logic_error("not a call on the key window");
-    }
-}
 
 std::string Describe(const desktop::ShowState& state)
 {
@@ -379,10 +367,7 @@ TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
         desktop::TakeCalls();
 
         EXPECT_EQ(1, Function(0, 1));
-        std::vector<WindowCall> expected { FindWindowCall(kKeyWindowClass) };
-        for (Api function : c.calls)
-            expected.push_back(CallOnKeyWindow(function, key));
-        EXPECT_TRUE(SameSequence(expected, desktop::TakeCalls()));
+        EXPECT_TRUE(SameSequence(ActivateCalls(key, c.restored), desktop::TakeCalls()));
 
         std::string want = Describe(c.after);
         EXPECT_TRUE(WaitFor([&] { return Describe(desktop::StateOf(key)) == want; }, waits::kStateChanges))

@@ -114,11 +114,11 @@ void MatchInOrder(const std::vector<SequenceRow>& expected, const std::vector<Se
 {
     std::vector<size_t> e, g;
     for (size_t i = 0; i < expected.size(); ++i) {
-        if (!expected[i].anyOrder)
+        if (!expected[i].optional)
             e.push_back(i);
     }
     for (size_t j = 0; j < got.size(); ++j) {
-        if (!got[j].anyOrder)
+        if (!got[j].optional)
             g.push_back(j);
     }
     // common[i][j]: the longest common subsequence of e[i..] and g[j..].
@@ -141,19 +141,50 @@ void MatchInOrder(const std::vector<SequenceRow>& expected, const std::vector<Se
     }
 }
 
-// Matches each any-order row of expected with an equal one of got.
-void MatchAnyOrder(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got,
+// Matches each any-order row of got with any any-order row of expected of
+// the same text: an expected one may be met any number of times, or never.
+void MatchOptional(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got,
     std::vector<bool>& expectedMatched, std::vector<bool>& gotMatched)
 {
     for (size_t i = 0; i < expected.size(); ++i) {
-        if (!expected[i].anyOrder)
+        if (expected[i].optional)
+            expectedMatched[i] = true;
+    }
+    for (size_t j = 0; j < got.size(); ++j) {
+        if (!got[j].optional)
             continue;
-        for (size_t j = 0; j < got.size(); ++j) {
-            if (!gotMatched[j] && got[j].anyOrder && got[j].text == expected[i].text) {
-                expectedMatched[i] = gotMatched[j] = true;
-                break;
-            }
+        for (const SequenceRow& row : expected) {
+            if (row.optional && row.text == got[j].text)
+                gotMatched[j] = true;
         }
+    }
+}
+
+std::string RowAt(const char* side, const std::vector<SequenceRow>& rows, size_t i)
+{
+    if (i >= rows.size())
+        return std::string(side) + " nothing more";
+    return std::string(side) + " row " + std::to_string(i) + " " + rows[i].text;
+}
+
+// The first place the two differ, read down got: the first ordered row that
+// is not the expected one at its place among the ordered rows, or a
+// lookup that nothing expected, whichever comes first.
+std::string FirstDifference(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got,
+    const std::vector<bool>& gotMatched)
+{
+    size_t i = 0;
+    for (size_t j = 0;; ++j) {
+        while (i < expected.size() && expected[i].optional)
+            ++i;
+        if (j < got.size() && got[j].optional) {
+            if (!gotMatched[j])
+                return RowAt("got", got, j) + ", a row nothing expected";
+            continue;
+        }
+        if (j >= got.size() || i >= expected.size() || expected[i].text != got[j].text)
+            return RowAt("expected", expected, i) + "; " + RowAt("got", got, j);
+        ++i;
     }
 }
 
@@ -166,7 +197,7 @@ void PrintRows(::testing::AssertionResult& result, const char* title, const std:
     for (size_t i = 0; i < rows.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%4u ", static_cast<unsigned>(i));
-        result << (matched[i] ? "    " : "  ! ") << number << (rows[i].anyOrder ? "~ " : "  ") << rows[i].text
+        result << (matched[i] ? "    " : "  ! ") << number << (rows[i].optional ? "~ " : "  ") << rows[i].text
                << (matched[i] ? "" : std::string("   <- ") + unmatched) << "\n";
     }
 }
@@ -178,14 +209,16 @@ void PrintRows(::testing::AssertionResult& result, const char* title, const std:
     std::vector<bool> expectedMatched(expected.size(), false);
     std::vector<bool> gotMatched(got.size(), false);
     MatchInOrder(expected, got, expectedMatched, gotMatched);
-    MatchAnyOrder(expected, got, expectedMatched, gotMatched);
+    MatchOptional(expected, got, expectedMatched, gotMatched);
     auto all = [](const std::vector<bool>& matched) {
         return std::find(matched.begin(), matched.end(), false) == matched.end();
     };
     if (all(expectedMatched) && all(gotMatched))
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult result = ::testing::AssertionFailure();
-    result << "the sequences differ (rows marked ~ may come in any order, the others in the order shown):\n";
+    result << "the sequences differ: first, " << FirstDifference(expected, got, gotMatched) << "\n"
+           << "(rows marked ~ may come in any order, any number of times or not at all; the others each once, in "
+              "the order shown)\n";
     PrintRows(result, "expected", expected, expectedMatched, "missing");
     PrintRows(result, "got", got, gotMatched, "spurious");
     return result;

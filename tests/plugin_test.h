@@ -18,14 +18,15 @@ extern const char kOtherClass[]; // a window of some other application
 std::string Describe(const PostedMessage& message);
 std::string Describe(const WindowCall& call);
 
-// Whether a row may come anywhere in its sequence. A lookup only asks, so
-// the order of lookups is nothing a user could see; messages and the calls
-// with an effect keep their order.
-inline bool AnyOrder(const PostedMessage&)
+// Whether a row is optional: it may come anywhere in its sequence, any
+// number of times, or not at all. A lookup only asks, so neither the order
+// nor the number of lookups is anything a user could see; messages and the
+// calls with an effect each come once, in their order.
+inline bool IsOptional(const PostedMessage&)
 {
     return false;
 }
-inline bool AnyOrder(const WindowCall& call)
+inline bool IsOptional(const WindowCall& call)
 {
     return IsLookup(call.function);
 }
@@ -33,22 +34,23 @@ inline bool AnyOrder(const WindowCall& call)
 // One row of a sequence as the comparer sees it.
 struct SequenceRow {
     std::string text;
-    bool anyOrder;
+    bool optional;
 };
 
 ::testing::AssertionResult SameRows(const std::vector<SequenceRow>& expected, const std::vector<SequenceRow>& got);
 
-// Passes when got holds just the rows of expected: those that keep their
-// order in the same order, the others (lookups) as many times each, in any
-// order. Otherwise prints both sequences whole, each row that did not come
-// marked "missing" and each that came unlooked-for marked "spurious".
+// Passes when got holds just the ordered rows of expected, in their order,
+// and no optional row that expected does not list. Otherwise says where the
+// two first differ, and prints both sequences whole, each ordered row that
+// did not come marked "missing" and each row that came unlooked-for marked
+// "spurious".
 template <class T>
 ::testing::AssertionResult SameSequence(const std::vector<T>& expected, const std::vector<T>& got)
 {
     auto rows = [](const std::vector<T>& sequence) {
         std::vector<SequenceRow> described;
         for (const T& row : sequence)
-            described.push_back(SequenceRow { Describe(row), AnyOrder(row) });
+            described.push_back(SequenceRow { Describe(row), IsOptional(row) });
         return described;
     };
     return SameRows(rows(expected), rows(got));
