@@ -28,6 +28,16 @@ done
 export WINE_GRAPHICS=x11 WINE_DESKTOP=800x560
 "$tree_wine" start
 at_exit '"$tree_wine" stop'
+# A font set of its own: Wine's own fonts (Tahoma for the frames and the
+# About box, System for the key window, Marlett for the frame buttons), in
+# the prefix's Fonts folder, where Wine finds them by the names the programs
+# ask for. Left to the machine's fonts, Wine would pick the nearest of
+# whatever is installed, and each machine would draw another picture.
+fonts=$("$tree_wine" run winepath -u 'C:\windows\Fonts' 2>/dev/null) || fonts=""
+if [ -z "$fonts" ] || [ ! -d "$fonts" ]; then
+    die "screenshot: the Wine prefix has no Fonts folder (winepath said \"$fonts\")"
+fi
+cp /usr/share/wine/fonts/* "$fonts/" || die "screenshot: cannot copy Wine's fonts (package fonts-wine) to $fonts"
 
 log="$shots/player.log"
 start_player "$tree_wine" "$tree_bin/$PLAYER_EXE" "$log" 2>"$shots/player.out" ||
