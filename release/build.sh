@@ -43,8 +43,13 @@ sed "s/@VERSION@/$version$suffix/; s/\$/\r/" release/README.txt >"$stage/README.
 chmod 0644 "$stage"/*
 touch -d "@$epoch" "$stage"/*
 zip="dist/remotebridge-$version$suffix-win32.zip"
-rm -f "$zip"
+# Written under another name and renamed once whole: an interrupted release
+# leaves the previous zip as it was.
+partial="$zip.partial"
+rm -f "$partial"
+at_exit 'rm -f "$partial"'
 # shellcheck disable=SC2086 # one word a file
-(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../../../$zip" $release_files)
+(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../../../$partial" $release_files)
+mv -f "$partial" "$zip"
 echo "dev: release $version$suffix built by mingw-w64 gcc, times from commit $commit ($epoch)"
 echo "$zip $(sha256sum "$zip" | cut -d' ' -f1)"

@@ -51,6 +51,9 @@ sleep 3
 echo "dev: release --check: second build, in $two, later, umask 077, another time zone and locale"
 (cd "$two" && umask 077 && TZ=Asia/Kathmandu LC_ALL=C.UTF-8 LANG=C.UTF-8 ./dev release) >"$work/two.log" 2>&1 &
 second_build=$!
+# Interrupted, the builds end too (the signal reaches them): their clones go
+# only once they have.
+at_exit 'wait "$first_build" "$second_build"'
 first_status=0
 wait "$first_build" || first_status=$?
 second_status=0
@@ -103,6 +106,8 @@ left=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr 
 # The zip checked, where it stays: the clones go with this run.
 mkdir -p dist
 zip=${first%% *}
-cp "$zip_one" "$zip"
+at_exit 'rm -f "$zip.partial"'
+cp "$zip_one" "$zip.partial"
+mv -f "$zip.partial" "$zip"
 echo "dev: release --check: passed"
 echo "$zip $(sha256sum "$zip" | cut -d' ' -f1)"

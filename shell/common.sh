@@ -101,6 +101,16 @@ finish() {
     [ "$failures" -eq 0 ]
 }
 
+# whole_number TEXT LOW HIGH: whether TEXT is a whole number from LOW to
+# HIGH, in digits alone, without a leading zero ("08", " 5", "+5", "5s" and
+# "1e3" are not).
+whole_number() {
+    case "$1" in
+    '' | *[!0-9]* | 0?*) return 1 ;;
+    esac
+    [ "${#1}" -le 9 ] && [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]
+}
+
 # die TEXT: dev's one way to stop on an error.
 die() {
     echo "dev: $*" >&2
@@ -121,12 +131,23 @@ run_exit_actions() {
 }
 
 # interrupted_by SIGNAL STATUS: says so (in ./dev), and exits, running the
-# exit actions.
+# exit actions. Once: a signal sent to ./dev and to its group at once comes
+# twice, and a second one must not cut the cleanup short.
 interrupted_by() {
+    trap '' INT TERM HUP
     if [ -n "${DEV_COMMAND:-}" ]; then
         echo "dev: $DEV_COMMAND: interrupted ($1): ending what it started" >&2
     fi
     exit "$2"
+}
+
+# trap_interrupts: INT, TERM and HUP end the script by interrupted_by, with
+# its exit actions.
+trap_interrupts() {
+    trap run_exit_actions EXIT
+    trap 'interrupted_by INT 130' INT
+    trap 'interrupted_by TERM 143' TERM
+    trap 'interrupted_by HUP 129' HUP
 }
 
 # at_exit COMMAND: runs COMMAND (a string for eval) when the script ends, how
@@ -135,10 +156,7 @@ interrupted_by() {
 at_exit() {
     exit_actions="$1 >/dev/null 2>&1 || true
 $exit_actions"
-    trap run_exit_actions EXIT
-    trap 'interrupted_by INT 130' INT
-    trap 'interrupted_by TERM 143' TERM
-    trap 'interrupted_by HUP 129' HUP
+    trap_interrupts
     # A reader that went away (a killed player, a closed pipe) is a failed
     # write to be reported, not a silent death.
     trap '' PIPE

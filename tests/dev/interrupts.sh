@@ -1,5 +1,6 @@
 #!/bin/sh
-# An interrupted ./dev, or one whose child dies or hangs, ends within seconds
+# An interrupted ./dev (Ctrl-C or TERM to its group, or INT, TERM or HUP to
+# its process alone), or one whose child dies or hangs, ends within seconds
 # with a word of why, leaves no process behind (no Wine server of the copy's
 # build trees, no player.exe), and the next ./dev in the folder starts at
 # once.
@@ -23,6 +24,9 @@ printf 'key 37\nwait 60000\n' >"$work/hung.script"
 #   name | demo script | demo bound (s) | what is done | status | text
 cases='Ctrl-C while the host runs|slow|60|interrupt|130|interrupted (INT)
 TERM to the whole ./dev while the host runs|slow|60|terminate|143|interrupted (TERM)
+INT to the ./dev process alone|slow|60|int-dev|130|interrupted (INT)
+TERM to the ./dev process alone|slow|60|term-dev|143|interrupted (TERM)
+HUP to the ./dev process alone|slow|60|hup-dev|129|interrupted (HUP)
 the player killed while the host runs|slow|60|kill-player|1|FAILED: the stand-in player ended before the demo did
 a host that hangs|hung|6|nothing|1|FAILED: the demo did not end within 6 s'
 
@@ -89,6 +93,11 @@ run_case() { # name script seconds action status text
     case "$4" in
     interrupt) kill -INT "-$dev" ;;
     terminate) kill -TERM "-$dev" ;;
+    int-dev | term-dev | hup-dev)
+        # ./dev itself, the child of the shell that started it.
+        signal=$(echo "${4%-dev}" | tr '[:lower:]' '[:upper:]')
+        kill -s "$signal" "$(ps -o pid= --ppid "$dev" | head -n 1)"
+        ;;
     kill-player) kill_player ;;
     esac
     if ! wait_gone "$dev" 300; then

@@ -44,6 +44,22 @@ at_exit 'kill -KILL "-$first" 2>/dev/null'
 if wait_for_log "$log" 'key up X' 3000 "$first"; then
     second "a second ./dev while one works" 3 "another ./dev is working in this folder: ./dev demo" \
         "kill -INT $first"
+    # The advice, as written: INT to that process alone (started in the
+    # background of a script, it was given INT ignored) ends it within
+    # seconds, says so, and lets go of the folder.
+    kill -INT "$first"
+    if ! wait_gone "$first" 150; then
+        fail "... kill -INT $first: ./dev still running 15 s later" "$work/first"
+    else
+        advice=0
+        wait "$first" || advice=$?
+        if [ "$advice" -eq 130 ] && grep -qF "dev: demo: interrupted (INT)" "$work/first" &&
+            flock -n "$copy/build/dev.lock" true; then
+            ok "... kill -INT $first ends it: status 130, \"interrupted (INT)\", the folder free"
+        else
+            fail "... kill -INT $first: status $advice, expected 130, \"interrupted (INT)\" and the folder free" "$work/first"
+        fi
+    fi
 else
     fail "the first ./dev demo never got going" "$work/first"
 fi
