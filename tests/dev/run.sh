@@ -1,6 +1,7 @@
 #!/bin/sh
 # The checks of ./dev itself, run by ./dev test: each in one copy of the
-# project, made in a folder whose path holds spaces and letters beyond ASCII,
+# project, made in a folder whose path holds spaces, letters beyond ASCII, a
+# leading -, quotes, $(...), a backtick and a [,
 # committed there as it stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [PROJECT_FOLDER [CHECK...]]
 # CHECK is any_folder, interrupts, lock, release_names (all four when none is
@@ -27,7 +28,10 @@ if [ -n "$keep" ]; then
 else
     base=$work
 fi
-copy="$base/Загрузки 下载/rb"
+# Every character a tool of the build can take, that a shell would read as
+# code or as a pattern: none of it may ever run (a MARK or TICK file would
+# show it did).
+copy="$base/-Загрузки \$(touch MARK) \`touch TICK\` 'q' [x] \$HOME 下载/rb"
 if [ -d "$copy/.git" ]; then
     # The kept copy, back to the source's commit: everything but its build
     # trees as if cloned now.
@@ -59,4 +63,6 @@ for check in "$@"; do
     *) fail "no check named $check" ;;
     esac
 done
+ran=$(find "$base" \( -name MARK -o -name TICK \) -print 2>/dev/null)
+[ -z "$ran" ] || fail "part of the folder's name was run as a command: $ran"
 finish
