@@ -5,10 +5,11 @@
 # script in $DEMO_SCRIPT) against the stand-in player; the run is bounded by
 # $DEMO_SECONDS (60) from the player's start to the host's summary.
 [ $# -eq 0 ] || bad_usage
+seconds=${DEMO_SECONDS:-60}
+whole_number "$seconds" 1 3600 || { echo "dev: demo: DEMO_SECONDS is a whole number from 1 to 3600, not \"$seconds\"" >&2; bad_usage; }
 tree_files win32
 build win32 remotebridge host player
 demo=build/win32/demo
-seconds=${DEMO_SECONDS:-60}
 rm -rf "$demo"
 mkdir -p "$demo"
 "$tree_wine" start

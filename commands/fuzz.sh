@@ -9,17 +9,23 @@
 # the project's real inputs; an input that finds a fault is written to
 # build/fuzz/findings/TARGET/. Prints, per target, the executions, coverage,
 # corpus size and findings; fails if anything was found.
+# Every number it takes, from its words or its environment, is checked
+# here: libFuzzer would take a bad one with a warning and go on.
 case "$#:${1:-}" in
 0:) seconds=180 ;;
-1:*)
-    [ "$1" -gt 0 ] 2>/dev/null || bad_usage
-    seconds=$1
-    ;;
+1:*) seconds=$1 ;;
 *) bad_usage ;;
 esac
 workers=${FUZZ_WORKERS:-$(($(nproc) / 2))}
-[ "$workers" -gt 0 ] 2>/dev/null || workers=1
+[ "$workers" != 0 ] || workers=1
 max_len=${FUZZ_MAX_LEN:-256}
+bad_number() { # name text low high
+    echo "dev: fuzz: $1 is a whole number from $3 to $4, not \"$2\"" >&2
+    bad_usage
+}
+whole_number "$seconds" 1 604800 || bad_number SECONDS "$seconds" 1 604800
+whole_number "$workers" 1 256 || bad_number FUZZ_WORKERS "$workers" 1 256
+whole_number "$max_len" 1 1048576 || bad_number FUZZ_MAX_LEN "$max_len" 1 1048576
 
 build fuzz script_fuzzer player_log_fuzzer
 
