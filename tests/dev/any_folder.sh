@@ -4,6 +4,7 @@
 # be met fails; the words ./dev does not take are refused with its usage;
 # nothing a command starts holds the folder's lock.
 #   any_folder.sh COPY
+# shellcheck disable=SC2016 # the scripts of the shells the checks start
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
@@ -34,6 +35,52 @@ check "./dev help" 0 "./dev demo" 10 ./dev help
 check "./dev demo" 0 "demo: every event had the answer" 240 ./dev demo
 check "... through the Wine wrapper's own status" 0 "wine: no session" 10 build/win32/wine/wine status
 
+# The Wine wrapper, on the prefix the demo made. Each case runs in a shell
+# (its first word the wrapper), bounded; what it printed must hold TEXT.
+wine="$copy/build/win32/wine/wine"
+# The wineservers of the copy's prefix, as "PID COMMAND" lines.
+servers() {
+    processes_in "$copy/build/win32/wine" | grep wineserver
+}
+#   name | expected status | text | shell script
+wine_cases='a stop by a child of the session'"'"'s owner ends it|0|wine: no session|"$0" start && timeout 20 "$0" stop && "$0" status
+a stop given a word it does not take|2|usage: |"$0" stop --now
+a program under WINEDEBUG=+all is quiet|0|WINEDEBUG is -all|"$0" start && WINEDEBUG=+all "$0" run cmd /c echo WINEDEBUG is %WINEDEBUG% 2>&1; "$0" stop'
+while IFS='|' read -r name expected text script; do
+    check "$name" "$expected" "$text" 60 sh -c "$script" "$wine"
+done <<EOF_WINE
+$wine_cases
+EOF_WINE
+# (The last case's output: a line from cmd, none from Wine.)
+[ "$(grep -c . "$work/out")" -le 1 ] || fail "... and yet it wrote Wine's own lines" "$work/out"
+
+# stop --force from outside ends a session whose owner lives, server and all.
+# shellcheck disable=SC2016 # expanded by the holder
+setsid sh -c '"$0" start && : >"$1" && exec sleep 60' "$wine" "$work/held" </dev/null >/dev/null 2>&1 &
+holder=$!
+tries=0
+until [ -e "$work/held" ] || [ "$tries" -gt 600 ] || ! kill -0 "$holder" 2>/dev/null; do
+    tries=$((tries + 1))
+    sleep 0.1
+done
+[ -e "$work/held" ] || fail "the holder's session did not start within 60 s"
+check "stop --force from outside" 0 "wine: no session" 30 sh -c '"$0" stop --force && "$0" status' "$wine"
+kill "$holder" 2>/dev/null
+left=$(servers)
+[ -z "$left" ] || fail "... its wineserver still runs: $left"
+
+# A session whose owner has exited: status says so, and the next start ends
+# its server before it starts its own.
+bounded 60 "the session's start" sh -c '"$0" start' "$wine" </dev/null >"$work/start" 2>&1 ||
+    fail "a session's start failed" "$work/start"
+check "a session left by an owner that exited" 0 "which has exited; the next start ends it" 20 "$wine" status
+stale=$(servers | awk '{ print $1 }')
+[ -n "$stale" ] || fail "... it left no wineserver to end"
+check "... the next start" 0 "wine: ending the session left by process" 60 sh -c '"$0" start && "$0" stop' "$wine"
+for pid in $stale; do
+    ! kill -0 "$pid" 2>/dev/null || fail "... its wineserver $pid still runs"
+done
+
 # A demo whose script asks for what the plug-in does not do: its verdict is
 # the script's, not the run's.
 printf 'key 37\nexpect received +Z -Z\n' >"$work/unmet.script"
@@ -41,6 +88,42 @@ check "a demo whose script cannot be met" 1 "demo: FAILED (status 1): see the li
     env DEMO_SCRIPT="$work/unmet.script" ./dev demo
 if ! grep -q 'NOT MET: expect received +Z -Z' "$work/out" || grep -q 'every event had the answer' "$work/out"; then
     fail "... its NOT MET line is missing, or it says every event had the answer" "$work/out"
+fi
+
+# A character a tool of the build cannot take is refused at the start, with
+# status 2, naming it, before anything is made: ./dev's own files in a
+# folder so named. (Wine's are refused only for what runs Windows programs.)
+newline='
+'
+for character in '"' "\\" ';' "$newline" '*' '?' ':' '|' '<' '>'; do
+    odd="$work/odd/a${character}b"
+    mkdir -p "$odd/shell" "$odd/commands"
+    cp "$copy/dev" "$odd/"
+    cp "$copy/shell/common.sh" "$odd/shell/"
+    cp "$copy/commands/"*.sh "$odd/commands/"
+    said="the project folder's path holds $character, which"
+    # Named in the report in words where echo would read it.
+    case "$character" in
+    "$newline") name="a line end" said="the project folder's path holds a control character" ;;
+    "\\") name="a backslash" ;;
+    *) name=$character ;;
+    esac
+    got=0
+    (cd "$odd" && bounded 10 "./dev in a folder with $character" ./dev demo) >"$work/out" 2>&1 </dev/null || got=$?
+    if [ "$got" -ne 2 ] || ! grep -qF "$said" "$work/out"; then
+        fail "a folder with $name: exit status $got, expected 2 and the character named" "$work/out"
+    elif [ -e "$odd/build" ]; then
+        fail "a folder with $name: refused, yet it made build/"
+    else
+        ok "a folder with $name: status 2, $(sed -n 's/, which \(.*\) cannot take.*/: \1/p' "$work/out" | head -n 1)"
+    fi
+done
+got=0
+(cd "$work/odd/a*b" && bounded 10 "./dev fuzz" ./dev fuzz 0) >"$work/out" 2>&1 </dev/null || got=$?
+if [ "$got" -eq 2 ] && grep -qF 'SECONDS is a whole number' "$work/out"; then
+    ok "a folder with * is no matter to fuzz, which runs no Windows program"
+else
+    fail "./dev fuzz 0 in a folder with *: status $got, expected 2 and its SECONDS refusal" "$work/out"
 fi
 
 # What ./dev refuses, with its usage and status 2, before it takes the
