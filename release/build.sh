@@ -14,6 +14,14 @@ epoch=$(git log -1 --format=%ct 2>/dev/null) ||
 commit=$(git log -1 --format=%h)
 # Every change counts, untracked files too: what is built is what is shipped.
 changes=$(git status --porcelain --untracked-files=normal)
+# git status does not look at a file marked assume-unchanged or
+# skip-worktree: each is compared with the commit by its content.
+hidden=$(git ls-files -v -z | tr '\0' '\n' | sed -n 's/^[a-zS] //p' | while IFS= read -r file; do
+    if [ ! -e "$file" ] || [ "$(git hash-object -- "$file")" != "$(git rev-parse "HEAD:$file" 2>/dev/null)" ]; then
+        echo " H $file (marked unchanged for git)"
+    fi
+done)
+changes=$(printf '%s\n%s' "$changes" "$hidden" | sed '/^$/d')
 suffix=""
 if [ -n "$changes" ]; then
     if [ -z "$release_dirty" ]; then
@@ -25,17 +33,38 @@ if [ -n "$changes" ]; then
     echo "dev: release: note: the work tree differs from commit $commit: this zip is named -dirty" >&2
 fi
 export SOURCE_DATE_EPOCH="$epoch"
-# A build tree of its own, brought up to date (the check builds from nothing).
-build release remotebridge host player selftest
-version=$(sed -n 's/^#define REMOTEBRIDGE_VERSION_TEXT "\(.*\)"$/\1/p' build/release/generated/remotebridge_version.h)
-[ -n "$version" ] || die "release: no version in build/release/generated/remotebridge_version.h"
-stage=build/release/stage
+
+# The release builds in a clone of its own, brought to the commit each time
+# (and, with --dirty, given the work tree's files): a file git is told to
+# overlook, or a build tree of this folder configured by hand, cannot reach
+# it. Its build tree is configured anew from the commit's presets every time
+# (its cache removed): a flag put in the cache by hand is gone. What it built
+# before is built on.
+source_tree=build/release-source
+if [ ! -d "$source_tree/.git" ]; then
+    rm -rf "$source_tree"
+    git clone -q --no-checkout . "$source_tree" || die "release: cannot clone this folder into $source_tree"
+fi
+git -C "$source_tree" fetch -q "$PWD" HEAD || die "release: cannot fetch commit $commit into $source_tree"
+(cd "$source_tree" && git reset -q --hard FETCH_HEAD && git clean -qfdx -e /build/) ||
+    die "release: cannot bring $source_tree to commit $commit"
+if [ -n "$suffix" ]; then
+    git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion -- |
+        (cd "$source_tree" && tar -xf -) || die "release: cannot copy the work tree into $source_tree"
+    git ls-files -z --deleted | (cd "$source_tree" && xargs -0 -r rm -f --)
+fi
+(cd "$source_tree" && rm -f build/release/CMakeCache.txt && build release remotebridge host player selftest) || exit
+tree=$source_tree/build/release
+version=$(sed -n 's/^#define REMOTEBRIDGE_VERSION_TEXT "\(.*\)"$/\1/p' "$tree/generated/remotebridge_version.h")
+[ -n "$version" ] || die "release: no version in $tree/generated/remotebridge_version.h"
+stage=build/release-stage
+rm -rf "$stage"
 mkdir -p "$stage" dist
 for file in $release_programs; do
-    cp "build/release/bin/$file" "$stage/"
+    cp "$tree/bin/$file" "$stage/"
 done
 # CRLF line ends, for Notepad.
-sed "s/@VERSION@/$version$suffix/; s/\$/\r/" release/README.txt >"$stage/README.txt"
+sed "s/@VERSION@/$version$suffix/; s/\$/\r/" "$source_tree/release/README.txt" >"$stage/README.txt"
 # shellcheck disable=SC2086 # one word a file
 (cd "$stage" && sha256sum README.txt $release_programs >SHA256SUMS)
 # Whatever umask, clock and time zone this runs with, the zip records the
@@ -49,7 +78,7 @@ partial="$zip.partial"
 rm -f "$partial"
 at_exit 'rm -f "$partial"'
 # shellcheck disable=SC2086 # one word a file
-(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../../../$partial" $release_files)
+(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../../$partial" $release_files)
 mv -f "$partial" "$zip"
 echo "dev: release $version$suffix built by mingw-w64 gcc, times from commit $commit ($epoch)"
 echo "$zip $(sha256sum "$zip" | cut -d' ' -f1)"

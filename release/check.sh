@@ -82,7 +82,7 @@ if ! release_contents "$zip_one" "$version" "$(git log -1 --format=%ct)" "$one" 
     exit 1
 fi
 echo "dev: release --check: the zip holds just $release_promised; SHA256SUMS verifies; README.txt says Version $version in CR LF lines; every entry 0644 at the commit's time; no file holds the build folder's path"
-wine="$one/build/release/wine/wine"
+wine="$one/build/release-source/build/release/wine/wine"
 # Its prefix is copied from this tree's template (booted here if there is
 # none yet), not booted in the clone.
 WINE_TEMPLATE=$here/build/wine-template "$wine" start

@@ -1,7 +1,8 @@
 #!/bin/sh
-# A release is what its name says: a changed tree (a tracked file changed, or
-# a new file) is refused, or with --dirty named so; a clean tree gives the
-# commit's zip. The last line names a zip that exists, with its SHA-256.
+# A release is what its name says: a changed tree (a tracked file changed, a
+# new file, a change git is told to overlook) is refused, or with --dirty
+# named so; a clean tree gives the commit's zip, whatever flags were put in a
+# build tree's cache. The last line names a zip that exists, with its SHA-256.
 #   release_names.sh COPY   (a copy of the project, committed clean)
 set -u
 # shellcheck source=shell/common.sh
@@ -53,6 +54,13 @@ echo "# a change" >>"$copy/README.md"
 release "a tracked file changed" 1 "the work tree differs from commit"
 [ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
 (cd "$copy" && git checkout -q README.md)
+# A change git is told to overlook is a change all the same.
+for mark in assume-unchanged skip-worktree; do
+    (cd "$copy" && git update-index "--$mark" release/README.txt && echo "# a change" >>release/README.txt)
+    release "release/README.txt changed and marked $mark" 1 "release/README.txt (marked unchanged for git)"
+    (cd "$copy" && git update-index "--no-$mark" release/README.txt && git checkout -q release/README.txt)
+done
+[ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
 echo "new" >"$copy/notes.txt"
 release "a new file not ignored" 1 "?? notes.txt"
 release "the same with --dirty" 0 "named -dirty" --dirty &&
@@ -64,4 +72,14 @@ grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/
 # with a fault each; and the comparison of two zips.
 sh "$(dirname "$0")/release_contents.sh" "$copy/dist/remotebridge-1.0.0-win32.zip" 1.0.0 \
     "$(cd "$copy" && git log -1 --format=%ct)" "$copy" || failures=$((failures + 1))
+clean=$(tail -n 1 "$work/out")
+
+# Flags put by hand in the caches of this folder's release tree and of the
+# release's own change nothing: the zip is the commit's, byte for byte.
+(cd "$copy" && cmake --preset release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG -DCMAKE_CXX_FLAGS_RELEASE=-O0 &&
+    cmake -S build/release-source -B build/release-source/build/release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG \
+        -DCMAKE_CXX_FLAGS_RELEASE=-O0) >"$work/cache" 2>&1 || fail "flags could not be put in the caches" "$work/cache"
+if release "flags put in the caches by hand" 0 "times from commit"; then
+    [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
+fi
 finish
