@@ -1,0 +1,65 @@
+#!/bin/sh
+# The verdicts of shell/common.sh, on which every shell test's verdict rests:
+# a failed check makes the script fail, however many passed; a bounded
+# command or a wait that runs out is a failure, named; a wait ends early
+# when what it waits for has ended.
+#   shell_library.sh COMMON_SH
+# Its own verdict does not rest on the library it tests: it counts its
+# failures itself.
+set -u
+library=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+say_failed() { # text
+    echo "FAIL  $1"
+    sed 's/^/      | /' "$work/out"
+    failed=$((failed + 1))
+}
+
+# Each case runs SCRIPT in a shell of its own that has sourced the library,
+# bounded at 20 s (the slowest case takes 3 s); its status must be STATUS
+# and its output (standard output and error) must hold TEXT, when given.
+#   name | status | text | script
+# shellcheck disable=SC2016 # expanded by each case's shell
+cases='a passed check passes|0|ok    fine|ok fine; finish
+a failed check fails|1|FAIL  wrong|fail wrong; finish
+one failed check among passed ones fails|1||ok a; fail b; ok c; finish
+a failed check shows the end of its file|1|the last line|printf "first\nthe last line\n" >"$work/f"; fail wrong "$work/f"; finish
+failed checks are all counted|3||fail a; fail b; ok c; fail d; finish; exit $failures
+a bounded command keeps its status|3||bounded 10 three sh -c "exit 3"
+a bounded command that passes passes|0||bounded 10 nothing true
+a bounded command over its time fails, named|124|sleeper: still running after 1 s: ended|bounded 1 sleeper sleep 30
+one that ignores TERM is killed, and still fails|124|stubborn: still running after 1 s: ended|bounded 1 stubborn sh -c "trap \"\" TERM; sleep 30"
+a wait for a line that comes passes|0||(sleep 0.3; echo "key up V wParam=0x56" >"$work/log") & wait_for_log "$work/log" "key up V" 50
+a wait that runs out fails|1||: >"$work/log"; wait_for_log "$work/log" ready 5
+a wait matches whole words|1||echo "key up Volume" >"$work/log"; wait_for_log "$work/log" "key up V" 5
+a wait for an ended process fails at once|1||: >"$work/log"; sh -c "exit 0" & wait_for_log "$work/log" ready 600 $!
+a line written just before its writer ended is found|0||sh -c "echo ready >\"$work/log\"" & pid=$!; wait "$pid"; wait_for_log "$work/log" ready 600 "$pid"
+a wait for a process that goes on fails|1||sleep 30 & pid=$!; at_exit "kill $pid"; wait_gone "$pid" 5
+a wait for a process that ends passes|0||sleep 0.3 & wait_gone $! 50'
+
+run_case() { # name status text script
+    : >"$work/out"
+    rm -f "$work/log"
+    status=0
+    # shellcheck disable=SC2016 # expanded by the case's shell
+    timeout -k 2 20 sh -c 'work=$1; . "$2"; eval "$3"' sh "$work" "$library" "$4" >"$work/out" 2>&1 </dev/null ||
+        status=$?
+    if [ "$status" -eq 124 ] && [ "$2" != 124 ]; then
+        say_failed "$1: still running after 20 s"
+    elif [ "$status" -ne "$2" ]; then
+        say_failed "$1: status $status, expected $2"
+    elif [ -n "$3" ] && ! grep -qF -- "$3" "$work/out"; then
+        say_failed "$1: no \"$3\" in its output"
+    else
+        echo "ok    $1"
+    fi
+}
+
+while IFS='|' read -r name status text script; do
+    run_case "$name" "$status" "$text" "$script"
+done <<EOF_CASES
+$cases
+EOF_CASES
+[ "$failed" -eq 0 ]
