@@ -1,18 +1,24 @@
-# Usage: ./dev test                  every test suite side by side: native, native with sanitizers, Win32 built by gcc and by clang, and ./dev itself
+# Usage: ./dev test                  every part side by side: the presets native, native-asan, win32, win32-clang (each built, then tested) and the checks of ./dev
+# Usage: ./dev test [--tests REGEX] PART...  those parts alone (a preset, or a check such as dev_lock: tests/dev/CMakeLists.txt); --tests: a preset's tests matching REGEX alone
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
-# Packages: build win32 load release
+# Packages: build win32 load release junit
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev.
 #
-# Each suite is a job of its own, run side by side with the others, its
-# output in build/test-JOB.log; each Win32 build tree has a Wine session of
-# its own, and inside it CTest runs the tests side by side too, each on a
-# Wine desktop of its own. The last lines say each job's time and slowest
-# tests, the total, and the tests passed and failed over all the jobs.
+# Each part is run by shell/test_part.sh in the background, side by side
+# with the others, its output in build/test-PART.log: a preset is configured,
+# built and tested, a check of ./dev is one test of the checks' own CTest
+# tree. Each Win32 build tree has Wine sessions of its own, and inside it
+# CTest runs the tests side by side too, each on a Wine desktop of its own.
+# Every part's results are read from CTest's JUnit file,
+# build/test-PART.xml. A part's line is printed as it ends; on a terminal a
+# live line below says what still runs. The summary comes last: the total,
+# the tests passed and failed over every part, the parts that failed.
 
 PRESETS="native native-asan win32 win32-clang"
-# The most one job may take, building included, before it is ended.
-JOB_SECONDS=900
+# The most one part may take, building included, before it is ended.
+PART_SECONDS=900
+CHECKS_TREE=build/dev-checks/tests
 
 # Whatever ends the run, no Wine session of a test run outlives it: an
 # interrupted ctest leaves its session's owner gone, and stop then ends it.
@@ -30,220 +36,248 @@ process_tree() { # pid
     done
 }
 
-# Ends the jobs still running, with everything they started, and waits for
-# them: a job ends its Wine sessions on its way out.
-jobs_running=""
-end_jobs() {
-    for job in $jobs_running; do
+# Ends the parts still running, with everything they started, and waits for
+# them: a part ends its Wine sessions on its way out.
+parts_running=""
+end_parts() {
+    for part in $parts_running; do
         # shellcheck disable=SC2046 # one word a process
-        kill $(process_tree "$job") 2>/dev/null || true
+        kill $(process_tree "$part") 2>/dev/null || true
     done
     # shellcheck disable=SC2086 # one word a process
-    wait $jobs_running 2>/dev/null || true
+    wait $parts_running 2>/dev/null || true
 }
 
-# The job of one preset: configure, build, then its CTest tests side by side.
-# A Win32 tree's Wine sessions start while it builds (on a new tree, that is
-# its prefix's boot); they are the job's, and end with it.
-preset_job() { # preset
-    job_started=$(date +%s)
-    wine=build/$1/wine/wine
-    starting=""
-    # A tree's Wine sessions start at once, beside its configure step and
-    # build, when its wrapper is newer than what it is made from: the
-    # configure step then leaves it as it is (it rewrites a changed wrapper in
-    # place, which a running one must not meet). Otherwise, once configured.
-    if [ ! "$wine" -nt cmake/wine.in ] || [ ! "$wine" -nt cmake/wine.cmake ]; then
-        configure "$1" || return 1
-        [ ! -x "$wine" ] || touch "$wine"
-    fi
-    if [ -x "$wine" ]; then
-        at_exit "\"$wine\" stop"
-        "$wine" start --tests &
-        starting=$!
-    fi
-    build "$1" || return 1
-    echo "dev: test: built after $(($(date +%s) - job_started)) s"
-    : >"build/test-$1.built"
-    if [ -n "$starting" ]; then
-        if ! wait "$starting"; then
-            echo "dev: test: $1: its Wine sessions did not start" >&2
-            return 1
-        fi
-        echo "dev: test: sessions up after $(($(date +%s) - job_started)) s"
-    fi
-    ctest --preset "$1" --parallel "$(nproc)"
-}
-
-# The checks of ./dev itself, each in a copy of this tree of its own in a
-# folder with spaces and non-ASCII letters (kept under build/dev-checks/, so
-# that its builds and Wine prefix are brought up to date, not made anew):
-# odd paths, release names, the folder's lock, and the interrupts, dealt out to
-# INTERRUPT_SHARDS copies side by side.
-INTERRUPT_SHARDS=4
-DEV_JOBS="dev-any-folder dev-release-names dev-lock"
-shard=0
-while [ "$shard" -lt "$INTERRUPT_SHARDS" ]; do
-    DEV_JOBS="$DEV_JOBS dev-interrupts-$shard"
-    shard=$((shard + 1))
-done
-
-dev_job() { # job
-    case "$1" in
-    dev-any-folder) check=any_folder ;;
-    dev-release-names) check=release_names ;;
-    dev-lock) check=lock ;;
-    dev-interrupts-*) check=interrupts:${1#dev-interrupts-}/$INTERRUPT_SHARDS ;;
-    esac
-    # A copy's new Wine prefix is copied from this tree's template, not
-    # booted: but for the any-folder check's, which boots in its odd path.
-    if [ "$1" != dev-any-folder ]; then
-        WINE_TEMPLATE=$PWD/build/wine-template
-        export WINE_TEMPLATE
-    fi
-    sh tests/dev/run.sh --keep "build/dev-checks/$1" . "$check"
-}
-
-# start_job NAME FUNCTION [ARGUMENT...]: runs a job's function of this file
-# in the background, in a shell of its own, bounded, its output in
-# build/test-NAME.log; build/test-NAME.result gets its status and seconds
+# start_part NAME preset PRESET | NAME check CHECK: runs shell/test_part.sh
+# in the background, bounded, its output in build/test-NAME.log, its results
+# in build/test-NAME.xml; build/test-NAME.result gets its status and seconds
 # once it has ended.
-start_job() { # name function argument...
-    job_name=$1
-    shift
-    rm -f "build/test-$job_name.result"
+start_part() { # name kind what
+    name=$1
+    rm -f "build/test-$1.result" "build/test-$1.xml" "build/test-$1.built" "build/test-$1.results"
     (
         started=$(date +%s)
-        job_status=0
-        # In a process group of its own, so that a job over its time is
-        # ended whole, with every program it started.
-        # shellcheck disable=SC2016 # expanded by the job's own shell
-        timeout -k 2 "$JOB_SECONDS" \
-            bash -c '. shell/common.sh && . commands/test.sh --job && "$@"' dev-test-job "$@" \
-            >"build/test-$job_name.log" 2>&1 </dev/null || job_status=$?
-        if [ "$job_status" -eq 124 ] || [ "$job_status" -eq 137 ]; then
-            echo "dev: test: $job_name: still running after $JOB_SECONDS s: ended" >>"build/test-$job_name.log"
+        part_status=0
+        # timeout puts the part in a process group of its own, so that one
+        # over its time is ended whole, with every program it started.
+        set -- "$1" "$2" "$3" "$PWD/build/test-$1.xml"
+        # --tests: a preset's tests alone.
+        [ "$2" != preset ] || [ -z "$tests_regex" ] || set -- "$@" "$tests_regex"
+        shift
+        timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 </dev/null ||
+            part_status=$?
+        if [ "$part_status" -eq 124 ] || [ "$part_status" -eq 137 ]; then
+            echo "dev: test: $name: still running after $PART_SECONDS s: ended" >>"build/test-$name.log"
         fi
-        echo "$job_status $(($(date +%s) - started))" >"build/test-$job_name.result"
+        echo "$part_status $(($(date +%s) - started))" >"build/test-$name.result.new"
+        mv "build/test-$name.result.new" "build/test-$name.result"
     ) &
-    jobs_running="$jobs_running $!"
+    parts_running="$parts_running $!"
 }
 
-# The tests of a CTest log, one a line: "SECONDS NAME RESULT", RESULT
-# Passed or what CTest said instead (Failed, Timeout, Not Run, ...).
-ctest_results() { # log
-    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-        result = $0
-        sub(/^[^#]*#[0-9]+: [^ ]+ [.*]*/, "", result)
-        sub(/ +[0-9.]+ sec$/, "", result)
-        gsub(/  +/, " ", result)
-        sub(/^ +/, "", result)
-        print $(NF - 1), $4, result
-    }' "$1"
-}
-
-# "NAME N.N s, ..." for the three slowest tests of a CTest log.
-slowest_tests() { # log
-    ctest_results "$1" | sort -rn | head -n 3 | awk '{ printf "%s%s %s s", (NR > 1 ? ", " : ""), $2, $1 }'
-}
-
-# "PASSED FAILED" of a job's log: CTest's tests, or the ok and FAIL lines of
-# the checks of ./dev.
-job_counts() { # name log
-    if [ "${1#dev-}" != "$1" ]; then
-        printf '%s %s\n' "$(grep -c '^ok ' "$2")" "$(grep -c '^FAIL ' "$2")"
-    else
-        ctest_results "$2" | awk '$3 == "Passed" { p++ } $3 != "Passed" { f++ } END { printf "%d %d\n", p, f }'
-    fi
-}
-
-# Whether a job ended well: status 0, and its runner reached its summary.
-job_passed() { # name log result
-    [ "${3%% *}" = 0 ] || return 1
-    if [ "${1#dev-}" != "$1" ]; then
-        grep -q '^ok ' "$2" && ! grep -q '^FAIL ' "$2"
-    else
-        grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$2"
-    fi
-}
-
-# Waits for the jobs, then says for each its result, time and slowest
-# tests, and for a failed one what failed; fails if any did.
-report_jobs() { # name...
-    # shellcheck disable=SC2086 # one word a process
-    wait $jobs_running || true
-    jobs_running=""
-    failed=""
-    passed_total=0
-    failed_total=0
-    for name in "$@"; do
-        log="build/test-$name.log"
-        result=$(cat "build/test-$name.result" 2>/dev/null || echo "? ?")
-        counts=$(job_counts "$name" "$log")
-        passed_total=$((passed_total + ${counts% *}))
-        failed_total=$((failed_total + ${counts#* }))
-        if [ "${name#dev-}" != "$name" ]; then
-            detail="${counts% *} checks"
-        else
-            detail="slowest: $(slowest_tests "$log")"
-            phases=$(sed -n 's/^dev: test: \(built\|sessions up\) after \([0-9]*\) s$/\1 after \2 s/p' "$log" |
-                paste -sd, - | sed 's/,/, /g')
-            [ -z "$phases" ] || detail="$phases; $detail"
-        fi
-        if job_passed "$name" "$log" "$result"; then
-            echo "dev: $name: passed in ${result#* } s; $detail"
-            continue
-        fi
-        failed="$failed $name"
-        echo "dev: $name: FAILED after ${result#* } s (status ${result%% *}; build/test-$name.log):" >&2
-        what_failed=$(ctest_results "$log" | awk '$3 != "Passed" { $1 = ""; sub(/^ /, ""); sub(/ /, " ("); print $0 ")" }'
-            grep '^FAIL ' "$log" || true)
-        if [ -n "$what_failed" ]; then
-            printf '%s\n' "$what_failed" | sed "s/^/    $name: /" >&2
-        else
-            tail -n 20 "$log" | sed "s/^/    $name | /" >&2
-        fi
-        # Not a test that failed, but one that never reported: a build that
-        # failed, a runner cut off.
-        [ "${counts#* }" -gt 0 ] || failed_total=$((failed_total + 1))
+# junit_results FILE: "RESULT SECONDS NAME" for each test of a CTest JUnit
+# file, RESULT as CTest writes it: run (passed), fail, notrun...
+junit_results() { # file
+    count=$(xmllint --xpath 'count(/testsuite/testcase)' "$1") || return 1
+    number=1
+    while [ "$number" -le "$count" ]; do
+        case=/testsuite/testcase[$number]
+        xmllint --xpath "concat($case/@status, ' ', $case/@time, ' ', $case/@name)" "$1" || return 1
+        echo
+        number=$((number + 1))
     done
 }
 
-run_tests() {
-    started=$(date +%s)
-    stop_sessions_at_exit
-    at_exit end_jobs
-    mkdir -p build
+# part_results NAME: the results of a part that has ended (junit_results),
+# read once; fails if the part left no readable JUnit file.
+part_results() { # name
+    results=build/test-$1.results
+    if [ ! -f "$results" ]; then
+        [ -s "build/test-$1.xml" ] || return 1
+        junit_results "build/test-$1.xml" >"$results.new" 2>/dev/null || return 1
+        mv "$results.new" "$results"
+    fi
+    cat "$results"
+}
+
+# What each part that ended says, once: set by report_part.
+passed_total=0
+failed_total=0
+failed=""
+
+# report_part NAME: prints the line of a part that has ended, with, for a
+# failed one, what failed; counts its tests. A part passed when it ended with
+# status 0 and CTest reported at least one test, every one passed.
+report_part() { # name
+    log="build/test-$1.log"
+    result=$(cat "build/test-$1.result")
+    status=${result%% *}
+    seconds=${result#* }
+    results=$(part_results "$1" || true)
+    passed=$(printf '%s\n' "$results" | grep -c '^run ' || true)
+    not_passed=$(printf '%s\n' "$results" | grep -vc '^run \|^$' || true)
+    passed_total=$((passed_total + passed))
+    failed_total=$((failed_total + not_passed))
+    if [ "$status" = 0 ] && [ "$passed" -gt 0 ] && [ "$not_passed" -eq 0 ]; then
+        phases=$(sed -n 's/^dev: test: \(built\|sessions up\) after \([0-9]*\) s$/\1 after \2 s/p' "$log" |
+            paste -sd, - | sed 's/,/, /g')
+        slowest=$(printf '%s\n' "$results" | sort -k2,2 -rn | head -n 3 |
+            awk '{ printf "%s%s %.1f s", (NR > 1 ? ", " : ""), $3, $2 }')
+        case " $PRESETS " in
+        *" ${1%-repeat} "*) echo "dev: $1: passed in $seconds s${phases:+ ($phases)}; $passed tests, the slowest $slowest" ;;
+        # A check of ./dev is one test; its cases are its "ok" lines.
+        *) echo "dev: $1: passed in $seconds s; $(xmllint --xpath 'string(/testsuite/testcase/system-out)' \
+            "build/test-$1.xml" | grep -c '^ok ') cases" ;;
+        esac
+        return
+    fi
+    failed="$failed $1"
+    echo "dev: $1: FAILED after $seconds s (status $status; $log):" >&2
+    if [ "$not_passed" -gt 0 ]; then
+        printf '%s\n' "$results" | awk '$1 != "run" && NF { printf "    %s (%s, %.1f s)\n", $3, $1, $2 }' >&2
+        # A check of ./dev says which of its cases failed.
+        grep '^FAIL ' "$log" | sed 's/^/        /' >&2 || true
+    else
+        # Not a test that failed, but a part that never reported: a build
+        # that failed, a runner cut off.
+        failed_total=$((failed_total + 1))
+        tail -n 20 "$log" | sed "s/^/    $1 | /" >&2
+    fi
+}
+
+# live_line TEXT: on a terminal, TEXT in place of the last live line,
+# cut to the terminal's width; nothing elsewhere.
+live_line() { # text
+    [ -n "$live" ] || return 0
+    printf '\r\033[K%s' "$(printf '%s' "$1" | cut -c "1-$((live_width - 1))")"
+}
+
+# run_parts PART...: runs the parts, presets first, a check of ./dev once
+# the presets are built when its copy is new; prints each part's line as it
+# ends, and, on a terminal, a live line of those still running.
+run_parts() { # part...
+    live=""
+    if [ -t 1 ]; then
+        live=yes
+        live_width=$(tput cols 2>/dev/null || true)
+        [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
+    fi
+    waiting=""
+    running=""
+    for part in "$@"; do
+        case " $PRESETS " in
+        *" $part "*)
+            start_part "$part" preset "$part"
+            running="$running $part"
+            ;;
+        *" ${part%-repeat} "*)
+            start_part "$part" preset "${part%-repeat}"
+            running="$running $part"
+            ;;
+        *) waiting="$waiting $part" ;;
+        esac
+    done
     # On a fresh tree the checks of ./dev build their copies from nothing:
     # beside the presets' own builds that is more than the machine has, so
     # then they start once the presets are built.
     fresh=""
-    for job in $DEV_JOBS; do
-        [ -d "build/dev-checks/$job" ] || fresh=yes
+    for part in $waiting; do
+        [ -d "build/dev-checks/$part" ] || fresh=yes
     done
-    echo "dev: testing $PRESETS and ./dev itself side by side; the logs are build/test-*.log"
-    for preset in $PRESETS; do
-        rm -f "build/test-$preset.built"
-        start_job "$preset" preset_job "$preset"
-    done
-    if [ -n "$fresh" ]; then
-        echo "dev: the checks of ./dev have no copies of the project yet: they are made once the presets are built"
-        for preset in $PRESETS; do
-            # Built, or ended without: either way its build no longer runs.
-            until [ -e "build/test-$preset.built" ] || [ -e "build/test-$preset.result" ]; do
-                sleep 0.5
-            done
+    [ -z "$fresh" ] || [ -z "$waiting" ] ||
+        echo "dev: the checks of ./dev have no copies of the project yet: they start once the presets are built"
+    while [ -n "$running$waiting" ]; do
+        if [ -n "$waiting" ]; then
+            building=""
+            if [ -n "$fresh" ]; then
+                for part in $running; do
+                    # Built, or ended without: either way its build no longer runs.
+                    [ -e "build/test-$part.built" ] || [ -e "build/test-$part.result" ] || building=yes
+                done
+            fi
+            if [ -z "$building" ]; then
+                for part in $waiting; do
+                    start_part "$part" check "$part"
+                    running="$running $part"
+                done
+                waiting=""
+            fi
+        fi
+        still=""
+        for part in $running; do
+            if [ -e "build/test-$part.result" ]; then
+                live_line ""
+                report_part "$part"
+            else
+                still="$still $part"
+            fi
         done
-    fi
-    for job in $DEV_JOBS; do
-        start_job "$job" dev_job "$job"
+        running=$still
+        if [ -n "$running$waiting" ]; then
+            live_line "dev: running:$running${waiting:+; waiting:$waiting} ($(($(date +%s) - run_started)) s)"
+            sleep 1
+        fi
     done
-    # shellcheck disable=SC2086 # one word a job
-    report_jobs $PRESETS $DEV_JOBS
-    echo "dev: total $(($(date +%s) - started)) s"
+    live_line ""
+    # shellcheck disable=SC2086 # one word a process
+    wait $parts_running 2>/dev/null || true
+    parts_running=""
+}
+
+# Every test of the parts, slowest first: "SECONDS PART TEST RESULT".
+write_times() { # part...
+    for part in "$@"; do
+        part_results "$part" 2>/dev/null | awk -v part="$part" 'NF { printf "%8.2f %s %s %s\n", $2, part, $3, $1 }'
+    done | sort -rn >build/test-times.txt
+}
+
+# The parts a command line names, each a preset or a check of ./dev.
+check_parts() { # part...
+    for part in "$@"; do
+        case " $PRESETS $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt") " in
+        *" $part "*) ;;
+        *)
+            echo "dev: test: no part named \"$part\": a preset ($PRESETS) or a check of ./dev ($(paste -sd' ' "$CHECKS_TREE/checks.txt"))" >&2
+            bad_usage
+            ;;
+        esac
+    done
+}
+
+# The checks' own CTest tree, configured anew each run: cheap (it builds
+# nothing), and it follows tests/dev/CMakeLists.txt.
+configure_checks() {
+    mkdir -p build
+    if ! cmake -G Ninja -S tests/dev -B "$CHECKS_TREE" >build/configure-dev-checks.log 2>&1; then
+        cat build/configure-dev-checks.log >&2
+        die "test: configuring the checks of ./dev failed"
+    fi
+}
+
+run_tests() { # part...
+    run_started=$(date +%s)
+    stop_sessions_at_exit
+    at_exit end_parts
+    configure_checks
+    if [ $# -eq 0 ]; then
+        # shellcheck disable=SC2046,SC2086 # one word a part
+        set -- $PRESETS $(cat "$CHECKS_TREE/checks.txt")
+    fi
+    check_parts "$@"
+    echo "dev: testing $* side by side; the logs are build/test-PART.log"
+    run_parts "$@"
+    write_times "$@"
+    echo "dev: total $(($(date +%s) - run_started)) s; every test with its time: build/test-times.txt"
     echo "dev: $passed_total passed, $failed_total failed"
     if [ -n "$failed" ]; then
-        echo "dev: tests FAILED in:$failed" >&2
+        # In the order the parts were given, not the order they ended.
+        failed_in=""
+        for part in "$@"; do
+            case "$failed " in
+            *" $part "*) failed_in="$failed_in $part" ;;
+            esac
+        done
+        echo "dev: tests FAILED in:$failed_in" >&2
         exit 1
     fi
     echo "dev: all tests passed"
@@ -255,7 +289,7 @@ run_tests() {
 repeat_tests() { # runs
     runs=$1
     stop_sessions_at_exit
-    at_exit end_jobs
+    at_exit end_parts
     build win32
     build win32-clang
     stress-ng --cpu "$(nproc)" --timeout 0 --quiet >/dev/null 2>&1 &
@@ -269,13 +303,13 @@ repeat_tests() { # runs
     slowest=0
     run=1
     while [ "$run" -le "$runs" ]; do
-        started=$(date +%s)
+        run_started=$(date +%s)
         for preset in win32 win32-clang; do
             rm -rf "build/$preset/wine"
             configure "$preset"
-            start_job "$preset-repeat" preset_job "$preset"
         done
-        report_jobs win32-repeat win32-clang-repeat >"build/repeat-$run.log" 2>&1
+        failed=""
+        run_parts win32-repeat win32-clang-repeat >"build/repeat-$run.log" 2>&1
         sed "s/^dev: /dev: run $run: /" "build/repeat-$run.log"
         for preset in win32 win32-clang; do
             cp "build/test-$preset-repeat.log" "build/repeat-$run-$preset.log"
@@ -286,7 +320,7 @@ repeat_tests() { # runs
             run_result=FAILED
             runs_failed=$((runs_failed + 1))
         fi
-        seconds=$(($(date +%s) - started))
+        seconds=$(($(date +%s) - run_started))
         [ "$seconds" -le "$slowest" ] || slowest=$seconds
         echo "dev: run $run of $runs: $run_result in $seconds s (build/repeat-$run-*.log)"
         run=$((run + 1))
@@ -296,12 +330,18 @@ repeat_tests() { # runs
     [ "$runs_failed" -eq 0 ]
 }
 
+tests_regex=""
 case "$#:${1:-}" in
-0:) run_tests ;;
-1:--job) ;; # only the functions, for a job's own shell
 2:--repeat)
     [ "$2" -gt 0 ] 2>/dev/null || bad_usage
     repeat_tests "$2"
     ;;
-*) bad_usage ;;
+[3-9]:--tests | [1-9][0-9]:--tests)
+    tests_regex=$2
+    [ -n "$tests_regex" ] || bad_usage
+    shift 2
+    run_tests "$@"
+    ;;
+*:--*) bad_usage ;;
+*) run_tests "$@" ;;
 esac

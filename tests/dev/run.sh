@@ -1,26 +1,50 @@
 #!/bin/sh
-# The checks of ./dev itself, run by ./dev test: each in one copy of the
-# project, made in a folder whose path holds spaces, letters beyond ASCII, a
-# leading -, quotes, $(...), a backtick and a [,
-# committed there as it stands here (changes and new files included).
-#   run.sh [--keep FOLDER] [PROJECT_FOLDER [CHECK...]]
-# CHECK is any_folder, interrupts, lock, release_names (all four when none is
-# given), or interrupts:SHARD/SHARDS for a shard of the interrupts. With
-# --keep, the copy is made in FOLDER and kept: the next run brings it up to
-# the tree's state again and its build trees and Wine prefix are built on, not
-# made anew; without, it is made in a new temporary folder and removed.
+# The checks of ./dev itself, each a CTest test of tests/dev/CMakeLists.txt,
+# which ./dev test runs: each in one copy of the project, made in a folder
+# whose path holds spaces, letters beyond ASCII, a leading -, quotes, $(...),
+# a backtick and a [, committed there as it stands here (changes and new
+# files included).
+#   run.sh [--keep FOLDER] [--from-template] PROJECT_FOLDER CHECK...
+# CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT]
+# (interrupts:0/4 runs a shard of the interrupts). With --keep, the copy is
+# made in FOLDER and kept: the next run brings it up to the tree's state
+# again and its build trees and Wine prefix are built on, not made anew;
+# without, it is made in a new temporary folder and removed. With
+# --from-template, a new Wine prefix of the copy is copied from the project's
+# booted one (build/wine-template) rather than booted.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=shell/common.sh
 . "$here/../../shell/common.sh"
+usage() {
+    echo "usage: run.sh [--keep FOLDER] [--from-template] PROJECT_FOLDER CHECK..." >&2
+    exit 2
+}
 keep=""
 if [ "${1:-}" = --keep ]; then
+    [ $# -ge 2 ] || usage
     keep=$2
     shift 2
 fi
-source=$(cd "${1:-$here/../..}" && pwd)
-[ $# -eq 0 ] || shift
-[ $# -gt 0 ] || set -- any_folder interrupts lock release_names
+from_template=""
+if [ "${1:-}" = --from-template ]; then
+    from_template=yes
+    shift
+fi
+[ $# -ge 2 ] || usage
+source=$(cd "$1" && pwd) || usage
+shift
+if [ -n "$from_template" ]; then
+    WINE_TEMPLATE=$source/build/wine-template
+    export WINE_TEMPLATE
+fi
+# Every check named exists, before a copy is made.
+for check in "$@"; do
+    case "${check%%:*}" in
+    '' | *[!a-z_]*) echo "run.sh: no check named \"$check\"" >&2; exit 2 ;;
+    esac
+    [ -f "$here/${check%%:*}.sh" ] || { echo "run.sh: no check named \"$check\" (no $here/${check%%:*}.sh)" >&2; exit 2; }
+done
 make_work
 if [ -n "$keep" ]; then
     mkdir -p "$keep"
@@ -53,14 +77,10 @@ echo "dev checks in $copy"
 
 for check in "$@"; do
     echo "-- $check"
+    script=$here/${check%%:*}.sh
     case "$check" in
-    any_folder) sh "$here/any_folder.sh" "$copy" || failures=$((failures + 1)) ;;
-    release_names) sh "$here/release_names.sh" "$copy" || failures=$((failures + 1)) ;;
-    lock) sh "$here/lock.sh" "$copy" || failures=$((failures + 1)) ;;
-    interrupts) sh "$here/interrupts.sh" "$copy" || failures=$((failures + 1)) ;;
-    interrupts:[0-9]*/[1-9]*)
-        sh "$here/interrupts.sh" "$copy" "${check#interrupts:}" || failures=$((failures + 1)) ;;
-    *) fail "no check named $check" ;;
+    *:*) sh "$script" "$copy" "${check#*:}" || failures=$((failures + 1)) ;;
+    *) sh "$script" "$copy" || failures=$((failures + 1)) ;;
     esac
 done
 ran=$(find "$base" \( -name MARK -o -name TICK \) -print 2>/dev/null)

@@ -1,0 +1,61 @@
+#!/bin/bash
+# One part of ./dev test, which commands/test.sh runs in the background, in a
+# process group of its own, from the project folder, its output in
+# build/test-PART.log:
+#   test_part.sh preset PRESET JUNIT [REGEX]   configure and build the preset,
+#       start its Wine sessions, then its CTest tests side by side (those
+#       whose name matches REGEX, if given)
+#   test_part.sh check NAME JUNIT              the check of ./dev named NAME
+#       (tests/dev/CMakeLists.txt), through CTest, in build/dev-checks/tests
+# Either way CTest writes its results to the file JUNIT (JUnit XML), which
+# commands/test.sh reads; this script's status is CTest's.
+set -eu
+# shellcheck source=shell/common.sh
+. shell/common.sh
+
+# A preset: configure, build, then its CTest tests side by side. A Win32
+# tree's Wine sessions start while it builds (on a new tree, that is its
+# prefix's boot); they are the part's, and end with it.
+preset_part() { # preset junit [regex]
+    part_started=$(date +%s)
+    wine=build/$1/wine/wine
+    starting=""
+    # A tree's Wine sessions start at once, beside its configure step and
+    # build, when its wrapper is newer than what it is made from: the
+    # configure step then leaves it as it is (it rewrites a changed wrapper in
+    # place, which a running one must not meet). Otherwise, once configured.
+    if [ ! "$wine" -nt cmake/wine.in ] || [ ! "$wine" -nt cmake/wine.cmake ]; then
+        configure "$1" || return 1
+        [ ! -x "$wine" ] || touch "$wine"
+    fi
+    if [ -x "$wine" ]; then
+        at_exit "\"$wine\" stop"
+        "$wine" start --tests &
+        starting=$!
+    fi
+    build "$1" || return 1
+    echo "dev: test: built after $(($(date +%s) - part_started)) s"
+    : >"build/test-$1.built"
+    if [ -n "$starting" ]; then
+        if ! wait "$starting"; then
+            echo "dev: test: $1: its Wine sessions did not start" >&2
+            return 1
+        fi
+        echo "dev: test: sessions up after $(($(date +%s) - part_started)) s"
+    fi
+    ctest --preset "$1" --parallel "$(nproc)" --output-junit "$2" ${3:+--tests-regex "$3"}
+}
+
+# A check of ./dev: one test of the checks' own CTest tree.
+check_part() { # name junit
+    ctest --test-dir build/dev-checks/tests --tests-regex "^$1\$" --output-on-failure --output-junit "$2"
+}
+
+case "$#:${1:-}" in
+[34]:preset) shift && preset_part "$@" ;;
+3:check) check_part "$2" "$3" ;;
+*)
+    echo "usage: test_part.sh preset PRESET JUNIT [REGEX] | check NAME JUNIT" >&2
+    exit 2
+    ;;
+esac
