@@ -23,23 +23,20 @@ shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
 shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
-# A wineserver serves one request at a time, so the tests are dealt out to
-# several sessions, which start side by side. Each session's services cost
-# CPU too: a core in four, from two to four sessions (two cores: 92 s with
-# two sessions, 120 s with four; sixteen cores: four and eight alike).
-# -DWINE_TEST_SESSIONS=N sets it.
+# A wineserver serves one request at a time, so on a machine with cores to
+# spare the tests are dealt out to two sessions, which start side by side;
+# with fewer than eight cores, one session is as quick (the figures: the
+# README, "How ./dev test runs"). -DWINE_TEST_SESSIONS=N sets the count.
 if(NOT WINE_TEST_SESSIONS)
     execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
-        set(cores 8)
+        set(cores 1)
     endif()
-    math(EXPR sessions "${cores} / 4")
-    if(sessions LESS 2)
-        set(sessions 2)
-    elseif(sessions GREATER 4)
-        set(sessions 4)
+    if(cores LESS 8)
+        set(WINE_TEST_SESSIONS 1)
+    else()
+        set(WINE_TEST_SESSIONS 2)
     endif()
-    set(WINE_TEST_SESSIONS ${sessions})
 endif()
 # Read by "wine start --tests"; kept out of the wrapper, so that the wrapper
 # does not change with the machine's cores.
@@ -54,8 +51,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_SCRIPT} run)
 # start pays for Wine's start-up, and Wine's background services would hold
 # CTest's output pipe open.
 add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start --tests)
-# A prefix booted from nothing takes about 8 s here, longer on a loaded
-# machine; one copied from the template about 1 s. (./dev test starts the
+# A prefix booted from nothing takes far longer than one copied from the
+# template, and longer still on a loaded machine. (./dev test starts the
 # sessions while the tree builds: then this finds them started.)
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)

@@ -9,6 +9,10 @@ set -u
 wine=$1
 player_exe=$2
 make_work
+# The tree's last test session (0 when it has one): an outsider may not run
+# in any of them.
+count=$(cat "$(dirname "$wine")/test-sessions") || exit 1
+last=$((count - 1))
 
 # A program of this run's, which no outsider's stop may end.
 start_player "$wine" "$player_exe" "$work/player.log" || exit 1
@@ -19,9 +23,9 @@ setsid -f sh -c '
     "$0" start >"$1/start.out" 2>&1; echo $? >"$1/start.status"
     "$0" start --tests >"$1/start-tests.out" 2>&1; echo $? >"$1/start-tests.status"
     "$0" run cmd /c echo inside >"$1/run.out" 2>&1; echo $? >"$1/run.status"
-    WINE_SESSION=1 "$0" run cmd /c echo inside >"$1/run-1.out" 2>&1; echo $? >"$1/run-1.status"
+    WINE_SESSION=$2 "$0" run cmd /c echo inside >"$1/run-in-$2.out" 2>&1; echo $? >"$1/run-in-$2.status"
     "$0" stop >"$1/stop.out" 2>&1; echo $? >"$1/stop.status"
-' "$wine" "$work" </dev/null >/dev/null 2>&1
+' "$wine" "$work" "$last" </dev/null >/dev/null 2>&1
 tries=0
 until [ -s "$work/stop.status" ]; do
     tries=$((tries + 1))
@@ -29,7 +33,7 @@ until [ -s "$work/stop.status" ]; do
     sleep 0.1
 done
 
-for what in start start-tests run run-1 stop; do
+for what in start start-tests run "run-in-$last" stop; do
     status=$(cat "$work/$what.status")
     if [ "$status" -ne 3 ]; then
         fail "an outsider's $what: exit status $status, expected 3"
