@@ -21,7 +21,7 @@ plant() {
     printf '%s\n' '' 'add_test_program(planted_failure 60 planted_test.cpp)' >>"$copy/tests/CMakeLists.txt"
     printf '%s\n' '#!/bin/sh' '. "$(dirname "$0")/../../shell/common.sh"' 'ok "a planted pass"' \
         'fail "a planted failure"' 'finish' >"$copy/tests/dev/planted.sh"
-    printf '%s\n' '' 'add_dev_check(dev_planted 120 planted)' >>"$copy/tests/dev/CMakeLists.txt"
+    printf '%s\n' '' 'add_dev_check(dev_planted 120 FROM_TEMPLATE planted)' >>"$copy/tests/dev/CMakeLists.txt"
 }
 
 # run_test NAME EXPECTED_STATUS ARGUMENT...: ./dev test in the copy, bounded;
