@@ -1,5 +1,5 @@
 # Usage: ./dev test                  every part side by side: the presets native, native-asan, win32, win32-clang (each built, then tested) and the checks of ./dev
-# Usage: ./dev test [--tests REGEX] PART...  those parts alone (a preset, or a check such as dev_lock: tests/dev/CMakeLists.txt); --tests: a preset's tests matching REGEX alone
+# Usage: ./dev test [--tests REGEX] PART...  those parts alone (a preset, or a check of ./dev such as dev_any_folder); --tests: a preset's tests matching REGEX alone
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
 # Packages: build win32 load release junit
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
@@ -162,6 +162,14 @@ run_parts() { # part...
         live_width=$(tput cols 2>/dev/null || true)
         [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
     fi
+    # The copies of checks no longer registered.
+    for folder in build/dev-checks/*/; do
+        folder=${folder%/}
+        case " tests $* $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt") " in
+        *" ${folder#build/dev-checks/} "*) ;;
+        *) rm -rf "$folder" ;;
+        esac
+    done
     waiting=""
     running=""
     for part in "$@"; do
