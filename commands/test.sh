@@ -162,14 +162,6 @@ run_parts() { # part...
         live_width=$(tput cols 2>/dev/null || true)
         [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
     fi
-    # The copies of checks no longer registered.
-    for folder in build/dev-checks/*/; do
-        folder=${folder%/}
-        case " tests $* $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt") " in
-        *" ${folder#build/dev-checks/} "*) ;;
-        *) rm -rf "$folder" ;;
-        esac
-    done
     waiting=""
     running=""
     for part in "$@"; do
@@ -267,6 +259,15 @@ run_tests() { # part...
     stop_sessions_at_exit
     at_exit end_parts
     configure_checks
+    # The copies of checks no longer registered.
+    for folder in build/dev-checks/*/; do
+        folder=${folder%/}
+        [ -d "$folder" ] || continue
+        case " tests $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt") " in
+        *" ${folder#build/dev-checks/} "*) ;;
+        *) rm -rf "$folder" ;;
+        esac
+    done
     if [ $# -eq 0 ]; then
         # shellcheck disable=SC2046,SC2086 # one word a part
         set -- $PRESETS $(cat "$CHECKS_TREE/checks.txt")
