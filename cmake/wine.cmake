@@ -25,8 +25,8 @@ shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
 # A wineserver serves one request at a time, so on a machine with cores to
 # spare the tests are dealt out to two sessions, which start side by side;
-# with fewer than eight cores, one session is as quick (the figures: the
-# README, "How ./dev test runs"). -DWINE_TEST_SESSIONS=N sets the count.
+# with fewer than eight cores, one session is as quick (the figures:
+# docs/testing.md, "How ./dev test runs"). -DWINE_TEST_SESSIONS=N sets the count.
 if(NOT WINE_TEST_SESSIONS)
     execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT cores MATCHES "^[0-9]+$")

@@ -1,4 +1,5 @@
-// The README shows each tool's command line as the tool itself prints it.
+// The host simulator's page shows each tool's command line as the tool itself
+// prints it.
 #include "host_usage.h"
 #include "player_usage.h"
 
@@ -9,19 +10,19 @@
 
 namespace {
 
-TEST(Usage, TheReadmeShowsEachToolsCommandLine)
+TEST(Usage, ItsPageShowsEachToolsCommandLine)
 {
-    std::ifstream readme(README_PATH);
-    ASSERT_TRUE(readme.is_open()) << "cannot read " << README_PATH;
+    std::ifstream page(TOOLS_PAGE_PATH);
+    ASSERT_TRUE(page.is_open()) << "cannot read " << TOOLS_PAGE_PATH;
     bool host = false;
     bool player = false;
     std::string line;
-    while (std::getline(readme, line)) {
+    while (std::getline(page, line)) {
         host = host || line == kHostUsage;
         player = player || line == kPlayerUsage;
     }
-    EXPECT_TRUE(host) << README_PATH << " has no line \"" << kHostUsage << "\"";
-    EXPECT_TRUE(player) << README_PATH << " has no line \"" << kPlayerUsage << "\"";
+    EXPECT_TRUE(host) << TOOLS_PAGE_PATH << " has no line \"" << kHostUsage << "\"";
+    EXPECT_TRUE(player) << TOOLS_PAGE_PATH << " has no line \"" << kPlayerUsage << "\"";
 }
 
 }
