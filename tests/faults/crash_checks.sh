@@ -26,12 +26,13 @@ if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     fail "host with a crashing plug-in: still running after $bound s" "$work/out"
 elif [ "$status" -ne 1 ]; then
     fail "host with a crashing plug-in: exit status $status, expected 1" "$work/out"
-elif ! grep -qF 'line 1: the plug-in crashed in HandleKey (exception 0xC0000005)' "$work/out"; then
+elif ! grep -qF 'line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at faulty_plugin.dll+0x' \
+    "$work/out"; then
     fail "host with a crashing plug-in: no report of the crash" "$work/out"
 elif ! grep -qF 'host: 1 events; 0 of 0 expectations met; 0 bad lines' "$work/out"; then
     fail "host with a crashing plug-in: no summary" "$work/out"
 else
-    ok "host with a crashing plug-in: exit 1, the crash named"
+    ok "host with a crashing plug-in: exit 1, the crash named with its module and offset"
 fi
 
 : >"$work/in"

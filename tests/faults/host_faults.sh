@@ -1,9 +1,13 @@
 #!/bin/sh
 # The host simulator under the faults a user meets: a plug-in that ends the
-# process, hangs in a call, shows another box, slips the calling convention;
-# a relative plug-in name beside another DLL of that name; a player started
-# just before the host; huge lines; a run with no event; Ctrl-C; a folder
-# named in any letters. Each run ends within its bound, says what happened,
+# process (by any call, on loading too) or the calling thread, crashes on a
+# thread of its own, returns a name it cannot have, hangs in a call, shows
+# another box or none, slips the calling convention, posts other messages
+# than WM_KEYDOWN/WM_KEYUP with lParam 0, posts late, changes the current
+# folder; a relative plug-in name beside another DLL of that name; a second
+# host on the same player; a player started just before the host; huge
+# lines; a run with no event or no call; Ctrl-C; a folder named in any
+# letters. Each run ends within its bound, says what happened,
 # ends with its summary as its last line, and passes only when it should.
 #   host_faults.sh PART WINE HOST_EXE GOOD_PLUGIN_DLL FAULT_PLUGIN_FOLDER PLAYER_EXE
 # PART is one of ends, bounds, input, player (each a CTest test of its own, so
@@ -55,7 +59,8 @@ host() {
 }
 
 # expect STATUS SUMMARY TEXT...: the last run's status, each TEXT among its
-# lines, and SUMMARY as its last line and its only summary.
+# lines (a TEXT after "re:" is a basic regular expression for a whole line),
+# and SUMMARY as its last line and its only summary.
 expect() {
     want=$1 summary=$2
     shift 2
@@ -68,7 +73,11 @@ expect() {
         return
     fi
     for text in "$@"; do
-        if ! tr -d '\r' <"$work/out" | grep -qxF -- "$text"; then
+        case $text in
+        re:*) found=$(tr -d '\r' <"$work/out" | grep -c -x -- "${text#re:}") ;;
+        *) found=$(tr -d '\r' <"$work/out" | grep -c -xF -- "$text") ;;
+        esac
+        if [ "$found" -eq 0 ]; then
             fail_run "no line \"$text\""
             return
         fi
@@ -84,17 +93,42 @@ expect() {
     ok "$name"
 }
 
+# trimmed TEXT: without its leading and trailing spaces.
+trimmed() {
+    printf '%s' "$1" | sed 's/^ *//;s/ *$//'
+}
+
+# cases: runs each case of a table on standard input, one a line, with
+# --call-timeout $quick_ms:
+#   NAME | FAULT | SCRIPT (printf format) | STATUS | SUMMARY | TEXT
+cases() {
+    while IFS='|' read -r case_name fault script want summary text; do
+        # shellcheck disable=SC2059 # the script is a format, for its \n
+        printf "$(trimmed "$script")" >"$work/in"
+        host "$(trimmed "$case_name")" "$quick" "$quick_ms" "$faults/$(trimmed "$fault")_plugin.dll"
+        expect "$(trimmed "$want")" "$(trimmed "$summary")" "$(trimmed "$text")"
+    done
+}
+
 one_key='host: 1 events; 0 of 0 expectations met; 0 bad lines'
 
+no_event='host: 0 events; 0 of 0 expectations met; 0 bad lines'
 if in_part ends; then
-    # A plug-in that ends the process: a failure, with the summary.
-    printf 'key 37\nexpect answer 1\n' >"$work/in"
-    host "ExitProcess(0) in HandleKey" "$faults/exit_plugin.dll"
-    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
-    host "ExitProcess(0), looked up by name, in HandleKey" "$faults/exit_by_name_plugin.dll"
-    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling ExitProcess(0)"
-    host "TerminateProcess(itself, 0) in HandleKey" "$faults/terminate_plugin.dll"
-    expect 1 "$one_key" "host: the plug-in ended the process in HandleKey (line 1) by calling TerminateProcess(0)"
+    # A plug-in that ends the process, by whatever call, or its calling
+    # thread, or crashes where no call is made: a failure, said at once,
+    # with the summary.
+    cases <<EOF
+ExitProcess(0) in HandleKey            | exit          | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
+ExitProcess(0), looked up by name      | exit_by_name  | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
+TerminateProcess(itself, 0)            | terminate     | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
+ntdll's NtTerminateProcess(-1, 0)      | nt_terminate  | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
+ntdll's RtlExitUserProcess(0)          | rtl_exit      | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
+ExitProcess(0) in DllMain, on loading  | exit_on_load  | key 37\nexpect answer 1\n | 1 | $no_event | host: the plug-in ended the process in DllMain (loading the plug-in) (status 0)
+ExitThread(0) in HandleKey             | exit_thread   | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
+FreeLibraryAndExitThread in HandleKey  | free_and_exit | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
+a crash on a thread the plug-in started, after HandleKey returned | thread_crash | key 37\nwait 2000\nfocus\n | 1 | $one_key | re:host: the plug-in crashed on a thread the plug-in started: access violation 0xC0000005 at thread_crash_plugin\.dll+0x[0-9A-F]*
+a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
+EOF
 fi
 
 if in_part bounds; then
@@ -114,10 +148,13 @@ if in_part bounds; then
     expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" \
         "host: DllMain (loading the plug-in) did not return within 2 s"
     printf 'about\nexpect answer 1\n' >"$work/in"
-    host "an About box of another caption is answered" --answer-about "$quick" "$quick_ms" "$faults/other_box_plugin.dll"
-    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1"
-    host "a Configure that shows no box is said so" --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
-    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "line 1: about: the box returned 1 (no box appeared)"
+    host "an About box of another caption is answered, and named" --answer-about "$quick" "$quick_ms" \
+        "$faults/other_box_plugin.dll"
+    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
+        'line 1: about: the box returned 1; the host pressed OK in the box "Settings": "A box whose caption is not About."'
+    host "a Configure that shows no box is a fault" --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
+    expect 1 "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
+        "line 1: about: the box returned 1, but no box appeared: Configure must show its box"
 fi
 
 if in_part input; then
@@ -130,6 +167,10 @@ if in_part input; then
     expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
     host "the NUL device as the script" "$good" NUL
     expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
+    printf 'front host\nwait 10\n' >"$work/in"
+    host "a script that never calls into the plug-in" "$good"
+    expect 1 "host: 1 events; 0 of 0 expectations met; 0 bad lines" \
+        "host: no line of the script calls into the plug-in (key, function, focus or about): nothing was checked"
 
     # Huge input is a bad line with its number, never a crash.
     {
@@ -225,6 +266,55 @@ if in_part player; then
         "host: EnumerateProgrammableFunction removed 4 bytes of its arguments: the host expects cdecl" \
         "line 1: HandleKey removed 12 bytes of its arguments: the host expects cdecl"
 
+    # +X and -X are WM_KEYDOWN and WM_KEYUP with lParam 0, and nothing else.
+    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    host "X posted as WM_SYSKEYDOWN/WM_SYSKEYUP with Alt" --player-log "$work/player.log" "$faults/sys_key_plugin.dll"
+    expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
+        "line 2: NOT MET: expect received +X -X: item 1 should be +X, was +X as WM_SYSKEYDOWN with lParam 0x20000000"
+    host "X posted with lParam 1" --player-log "$work/player.log" "$faults/lparam_one_plugin.dll"
+    expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
+        "line 2: NOT MET: expect received +X -X: item 1 should be +X, was +X with lParam 0x00000001"
+
+    # Keys that come after their event's end are no later event's.
+    printf 'key 28\nexpect received nothing\nwait 500\nkey 37\nexpect received +X -X\n' >"$work/in"
+    host "X posted 100 ms after HandleKey returned" --player-log "$work/player.log" "$faults/late_key_plugin.dll"
+    expect 1 "host: 2 events; 1 of 2 expectations met; 0 bad lines; 1 player-log faults" \
+        "line 4: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
+        "line 5: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
+
+    # A relative --player-log is the file in the folder the host started in,
+    # whatever folder the plug-in moves to.
+    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    name="a relative --player-log, and a plug-in that changes the current folder"
+    status=0
+    (cd "$work" && bounded "$bound" "$name" "$wine" run "$host" --player-log player.log \
+        "$faults/changes_folder_plugin.dll") <"$work/in" >"$work/out" 2>&1 || status=$?
+    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
+
+    # A second host on the same player: the first, in its wait, sees the
+    # second's marks and keys.
+    printf 'focus\nwait 3000\nkey 37\nexpect received +X -X\n' >"$work/first.script"
+    bounded "$bound" "the first host" "$wine" run "$host" --player-log "$work/player.log" "$faults/silent_plugin.dll" \
+        "$work/first.script" </dev/null >"$work/first.out" 2>&1 &
+    first=$!
+    # shellcheck disable=SC2016 # expands when it runs
+    at_exit 'kill "$first"'
+    if ! wait_for_log "$work/first.out" "line 2: wait" 300 "$first"; then
+        name="a second host on the same player"
+        fail_run "the first host never reached its wait"
+    else
+        printf 'key 37\nexpect received +X -X\n' >"$work/in"
+        host "a second host, started in the first's wait" --player-log "$work/player.log" "$good"
+        expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
+        status=0
+        wait "$first" || status=$?
+        cp "$work/first.out" "$work/out"
+        name="the first host, whose player a second host drove meanwhile"
+        expect 1 "host: 2 events; 0 of 1 expectations met; 0 bad lines; 2 player-log faults" \
+            "host: another host is driving this player: marks of another run came among this run's, so what the player received cannot be told apart" \
+            "line 4: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
+    fi
+
     # Any folder name: the plug-in, the script and the player's log in one.
     folder="$work/Загрузки 下载"
     mkdir "$folder"
@@ -237,15 +327,15 @@ if in_part player; then
     expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
         "host: loaded $(windows_path "$folder/$PLUGIN_DLL")"
 
-    # A player started just before the host, on the log of an earlier player:
-    # the host follows the new log, and the player's start-up lines are nobody's.
+    # A player started anew on the log of an earlier player: once it is ready
+    # (however long a loaded machine takes), the host follows the new log,
+    # and the player's start-up lines are nobody's.
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
-    for try in 1 2 3 4 5 6; do
+    for try in 1 2 3; do
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
-        "$wine" run "$player_exe" --log "$work/player.log" </dev/null >/dev/null 2>&1 &
-        player=$!
-        host "a player started just before the host, try $try" --player-log "$work/player.log" "$good"
+        start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+        host "a player started anew on an earlier player's log, try $try" --player-log "$work/player.log" "$good"
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
     done
 fi

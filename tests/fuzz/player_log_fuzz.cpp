@@ -44,9 +44,11 @@ void CheckRead(const std::string& text)
         Require(text == FrontLogLine(line.kind == FrontKeyWindowLine), "a front line is written so", text);
         break;
     case KeyDownLine:
-    case KeyUpLine: {
+    case KeyUpLine:
+    case SysKeyDownLine:
+    case SysKeyUpLine: {
         Require(!line.keyName.empty() && line.keyName.find(' ') == std::string::npos, "a key name is one word", text);
-        PlayerLogLine again = ReadPlayerLogLine(KeyLogLine(line.kind == KeyDownLine, line.keyName, line.wParam,
+        PlayerLogLine again = ReadPlayerLogLine(KeyLogLine(line.kind, line.keyName, line.wParam,
             line.lParam));
         Require(again.kind == line.kind && again.keyName == line.keyName && again.wParam == line.wParam
                 && again.lParam == line.lParam,
@@ -74,7 +76,10 @@ void CheckCredit(const std::vector<std::string>& lines)
     std::vector<std::string> credited;
     for (const std::string& text : lines) {
         std::size_t before = credited.size();
-        bool reached = CreditLine(text, kRun, mark, &credited);
+        bool foreign = false;
+        bool reached = CreditLine(text, kRun, mark, &credited, &foreign);
+        Require(!foreign || (ReadPlayerLogLine(text).kind == MarkLine && ReadPlayerLogLine(text).run != kRun),
+            "only another run's mark tells of another host", text);
         // A line is added, or nothing, or the lines are dropped.
         Require(credited.size() <= before + 1, "one line credited at a time", text);
         if (credited.size() == before + 1)

@@ -41,18 +41,51 @@ also() {
 }
 
 : >"$work/in"
-run "no arguments" 2 "usage: host" 
-run "unknown option" 2 "usage: host" --fast "$plugin"
+# Each refusal of an option, and each bound, once: status 2 and the usage.
+usage="usage: $(sed -n 's/^const char kHostUsage\[\] = "\(.*\)";$/\1/p' "$(dirname "$0")/../../tools/host/host_usage.h")"
+timeout_words="host: --call-timeout needs milliseconds, from 1 to 600000"
+run "no arguments" 2 "$usage"
+run "an unknown option" 2 "$usage" --fast "$plugin"
+run "--player-log without its file" 2 "$usage" "$plugin" --player-log
+run "--call-timeout without its value" 2 "$usage" "$plugin" --call-timeout
+run "a third argument" 2 "$usage" "$plugin" "$work/in" "$work/in"
+run "--call-timeout 0" 2 "$timeout_words" --call-timeout 0 "$plugin"
+run "--call-timeout past the longest, 600001" 2 "$timeout_words" --call-timeout 600001 "$plugin"
+run "--call-timeout 4294967296, past 32 bits" 2 "$timeout_words" --call-timeout 4294967296 "$plugin"
+run "--call-timeout -5" 2 "$timeout_words" --call-timeout -5 "$plugin"
+run "--call-timeout 10s" 2 "$timeout_words" --call-timeout 10s "$plugin"
+run "--call-timeout of nothing" 2 "$timeout_words" --call-timeout '' "$plugin"
+also "... with the usage" "$usage"
+printf 'key 41\nexpect answer 0\n' >"$work/in"
+run "--call-timeout 600000, the longest, is taken" 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
+    --call-timeout 600000 "$plugin"
+: >"$work/in"
+
 run "missing plug-in" 1 "host: cannot load the plug-in $work/none.dll" "$work/none.dll"
-run "a player log that does not exist" 1 "host: --player-log: there is no file $work/none.log" \
-    --player-log "$work/none.log" "$plugin"
+run "a player log that does not exist" 1 "host: --player-log: there is no file" --player-log "$work/none.log" "$plugin"
 mkdir "$work/folder"
 run "a player log that is a folder" 1 "is a folder, not the player's log" --player-log "$work/folder" "$plugin"
+
+# A module that is no plug-in is refused from its bytes, status 2, before
+# any of it runs (a program loaded as a DLL would run its own start-up).
 # The exports a plug-in must have, in the order the plug-in's header lists
 # them, which is the order the host names what is missing.
 exports=$(sed -n 's/^ *X(\([A-Za-z]*\)).*/\1/p' "$(dirname "$0")/../../plugin/remote_bridge.h" | sed ':a;N;s/\n/, /;ta')
-run "a DLL that is no plug-in" 1 "does not export $exports" 'C:\windows\system32\version.dll'
-run "missing script" 1 "host: cannot open the script $work/none.script" "$plugin" "$work/none.script"
+printf 'key 37\n' >"$work/in"
+run "a system DLL" 2 "is not a plug-in: it does not export $exports" 'C:\windows\system32\version.dll'
+run "kernel32.dll" 2 "host: C:\windows\system32\kernel32.dll is not a plug-in: it does not export $exports" \
+    'C:\windows\system32\kernel32.dll'
+run "the host itself" 2 "host: $host is not a plug-in: it is a program, not a DLL" "$host" "$work/in"
+printf 'key 37\n' >"$work/text.dll"
+run "a text file named .dll" 2 "host: $work/text.dll is not a plug-in: it is no Windows module (it does not start with \"MZ\")" \
+    "$work/text.dll"
+: >"$work/empty.dll"
+run "an empty file" 2 "is not a plug-in: it is no Windows module" "$work/empty.dll"
+: >"$work/in"
+# Paths are made full once, at the start: the host names them so.
+# shellcheck disable=SC1003 # a backslash, not an escape
+run "missing script" 1 "host: cannot open the script Z:$(printf '%s' "$work/none.script" | tr / '\\')" \
+    "$plugin" "$work/none.script"
 
 printf 'key 37\npress 1\nkey 99999\r\nfocus\nexpect answer 0\nexpect received +X\n' >"$work/bad.script"
 run "bad lines are named, the rest runs" 1 'line 2: error: unknown event "press"' "$plugin" "$work/bad.script"
@@ -89,6 +122,28 @@ printf 'key 037 0\nexpect answer 0\nquit\nkey 37\n' >"$work/in"
 run "decimal with a leading zero, and quit ends the run" 0 \
     "host: 1 events; 1 of 1 expectations met; 0 bad lines" "$plugin"
 also "... key 037 is key 37" "line 1: key 37 state 0: not taken (0)"
+
+# The stand-in player's refusals: each ends at once, before any window.
+player_usage="usage: $(sed -n 's/^const char kPlayerUsage\[\] = "\(.*\)";$/\1/p' "$(dirname "$0")/../../tools/player/player_usage.h")"
+# player_refuses NAME STATUS TEXT PLAYER_ARGUMENT...
+player_refuses() {
+    name=$1 status=$2 text=$3
+    shift 3
+    got=0
+    bounded 30 "$name" "$wine" run "$player_exe" "$@" </dev/null >"$work/out" 2>&1 || got=$?
+    if [ "$got" -ne "$status" ]; then
+        fail "$name: exit status $got, expected $status" "$work/out"
+    elif ! grep -qF -- "$text" "$work/out"; then
+        fail "$name: no \"$text\" in:" "$work/out"
+    else
+        ok "$name"
+    fi
+}
+player_refuses "player: an unknown option" 2 "$player_usage" --fast
+player_refuses "player: --log without its file" 2 "$player_usage" --log
+player_refuses "player: an argument that is no option" 2 "$player_usage" "$work/player.log"
+player_refuses "player: a log it cannot write" 1 "player: cannot write the log file $work/no folder/player.log" \
+    --log "$work/no folder/player.log"
 
 # Against a running player: each run credits an event with what came after
 # its own mark, never with an earlier run's lines or the player's start-up.

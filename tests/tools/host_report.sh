@@ -23,12 +23,15 @@ make_work
 fail_lines=60
 
 # The parts of a report that differ from run to run, and nothing else: the
-# path of the plug-in (as given, and as Windows sees it under Wine) and a
-# mark's run number.
+# path of the plug-in (as given, and as Windows sees it under Wine), the
+# folders of the script and the player's log, and a mark's run number.
 mask() {
-    windows_path=Z:$(printf '%s' "$plugin" | sed 's|/|\\|g')
+    windows_of() {
+        printf 'Z:%s' "$1" | sed 's|/|\\|g'
+    }
     # Through the environment: awk -v would read the backslashes as escapes.
-    unix=$plugin windows=$windows_path awk '
+    unix=$plugin windows=$(windows_of "$plugin") here_windows=$(windows_of "$here") \
+        work_windows=$(windows_of "$work") awk '
         function replace(text, what, by,    at, out) {
             out = ""
             while ((at = index(text, what)) > 0) {
@@ -37,8 +40,10 @@ mask() {
             }
             return out text
         }
-        BEGIN { windows = ENVIRON["windows"]; unix = ENVIRON["unix"] }
+        BEGIN { windows = ENVIRON["windows"]; unix = ENVIRON["unix"]; here = ENVIRON["here_windows"]
+                work = ENVIRON["work_windows"] }
         { sub(/\r$/, ""); line = replace(replace($0, windows, "<PLUGIN>"), unix, "<PLUGIN>")
+          line = replace(replace(line, here, "<TESTS>"), work, "<WORK>")
           gsub(/mark [0-9]+\./, "mark <RUN>.", line); print line }' "$1"
 }
 

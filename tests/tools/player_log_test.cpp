@@ -16,6 +16,8 @@ const char* KindName(PlayerLogKind kind)
     case ReadyLine: return "ready";
     case KeyDownLine: return "key down";
     case KeyUpLine: return "key up";
+    case SysKeyDownLine: return "syskey down";
+    case SysKeyUpLine: return "syskey up";
     case FrontKeyWindowLine: return "front key window";
     case FrontFocusWindowLine: return "front focus window";
     case MarkLine: return "mark";
@@ -45,6 +47,8 @@ const ReadCase kReadCases[] = {
     { "key down 0x1B wParam=0x1B lParam=0xC0010001", KeyDownLine, "0x1B", 0x1B, 0xC0010001, 0, 0 },
     { "key up Left wParam=0x25 lParam=0xffffffff", KeyUpLine, "Left", 0x25, 0xFFFFFFFF, 0, 0 },
     { "key down X wParam=0x158 lParam=0x1", KeyDownLine, "X", 0x158, 1, 0, 0 },
+    { "syskey down X wParam=0x58 lParam=0x20000000", SysKeyDownLine, "X", 0x58, 0x20000000, 0, 0 },
+    { "syskey up X wParam=0x58 lParam=0xE0000000", SysKeyUpLine, "X", 0x58, 0xE0000000, 0, 0 },
     { "mark 12345.3", MarkLine, "", 0, 0, 12345, 3 },
     { "mark 1.1", MarkLine, "", 0, 0, 1, 1 },
     { "mark 4294967295.4294967295", MarkLine, "", 0, 0, 4294967295ul, 4294967295ul },
@@ -72,6 +76,8 @@ const ReadCase kReadCases[] = {
     { "key down  X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "key down  wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 }, // no name, five fields all the same
     { "key sideways X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "syskey X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "sys key down X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=0x00000000\r", OtherLine, "", 0, 0, 0, 0 },
     { "mark", OtherLine, "", 0, 0, 0, 0 },
     { "mark 3", OtherLine, "", 0, 0, 0, 0 },
@@ -109,10 +115,12 @@ TEST(PlayerLog, TheWriterWritesEachKindSo)
         { ClosedLogLine(), "closed" },
         { FrontLogLine(true), "front key window" },
         { FrontLogLine(false), "front focus window" },
-        { KeyLogLine(true, "X", 0x58, 0), "key down X wParam=0x58 lParam=0x00000000" },
-        { KeyLogLine(false, "Down", 0x28, 0), "key up Down wParam=0x28 lParam=0x00000000" },
-        { KeyLogLine(true, "0x0D", 0x0D, 0xC0010001), "key down 0x0D wParam=0x0D lParam=0xC0010001" },
-        { KeyLogLine(false, "X", 0x158, 0xFFFFFFFF), "key up X wParam=0x158 lParam=0xFFFFFFFF" },
+        { KeyLogLine(KeyDownLine, "X", 0x58, 0), "key down X wParam=0x58 lParam=0x00000000" },
+        { KeyLogLine(KeyUpLine, "Down", 0x28, 0), "key up Down wParam=0x28 lParam=0x00000000" },
+        { KeyLogLine(KeyDownLine, "0x0D", 0x0D, 0xC0010001), "key down 0x0D wParam=0x0D lParam=0xC0010001" },
+        { KeyLogLine(KeyUpLine, "X", 0x158, 0xFFFFFFFF), "key up X wParam=0x158 lParam=0xFFFFFFFF" },
+        { KeyLogLine(SysKeyDownLine, "X", 0x58, 0x20000000), "syskey down X wParam=0x58 lParam=0x20000000" },
+        { KeyLogLine(SysKeyUpLine, "X", 0x58, 0xE0000000), "syskey up X wParam=0x58 lParam=0xE0000000" },
         { MarkLogLine(12345, 3), "mark 12345.3" },
         { MarkLogLine(1000000000, 4294967295ul), "mark 1000000000.4294967295" },
     };
@@ -125,13 +133,13 @@ TEST(PlayerLog, WhatIsWrittenReadsBack)
 {
     const char* names[] = { "X", "Down", "0x1B", "Return" };
     const unsigned long values[] = { 0, 1, 0x58, 0xFF, 0x100, 0x7FFFFFFF, 0xFFFFFFFF };
-    for (bool down : { true, false }) {
+    for (PlayerLogKind kind : { KeyDownLine, KeyUpLine, SysKeyDownLine, SysKeyUpLine }) {
         for (const char* name : names) {
             for (unsigned long value : values) {
-                std::string text = KeyLogLine(down, name, value, value ^ 0xA5A5A5A5ul);
+                std::string text = KeyLogLine(kind, name, value, value ^ 0xA5A5A5A5ul);
                 SCOPED_TRACE(text);
                 PlayerLogLine line = ReadPlayerLogLine(text);
-                EXPECT_EQ(down ? KeyDownLine : KeyUpLine, line.kind);
+                EXPECT_EQ(kind, line.kind);
                 EXPECT_EQ(name, line.keyName);
                 EXPECT_EQ(value, line.wParam);
                 EXPECT_EQ(value ^ 0xA5A5A5A5ul, line.lParam);
@@ -190,33 +198,76 @@ TEST(PlayerLog, LinesAreCreditedByTheMarks)
         std::vector<std::string> log;
         bool reachesMark;
         std::vector<std::string> credited;
+        bool foreign; // another run's mark among them
     };
     const Case cases[] = {
         { "the event's keys, then its mark",
             { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000", "mark 77.3" }, true,
-            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" } },
-        { "nothing before the mark", { "mark 77.3" }, true, {} },
-        { "no mark yet", { "front key window" }, false, { "front key window" } },
+            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" }, false },
+        { "nothing before the mark", { "mark 77.3" }, true, {}, false },
+        { "no mark yet", { "front key window" }, false, { "front key window" }, false },
         { "an earlier mark come late drops what came before it",
             { "key down B wParam=0x42 lParam=0x00000000", "mark 77.2", "front key window", "mark 77.3" }, true,
-            { "front key window" } },
-        { "another run's marks are nobody's", { "mark 76.3", "mark 78.1", "ready", "mark 77.3" }, true, { "ready" } },
-        { "a later mark of the run is nobody's", { "mark 77.4", "mark 77.3" }, true, {} },
+            { "front key window" }, false },
+        { "another run's marks are nobody's lines, and tell of another host",
+            { "mark 76.3", "mark 78.1", "ready", "mark 77.3" }, true, { "ready" }, true },
+        { "a later mark of the run is nobody's", { "mark 77.4", "mark 77.3" }, true, {}, false },
         { "a garbled mark is shown, not taken as the mark", { "mark 77.3x", "mark 77", "mark 77.3" }, true,
-            { "mark 77.3x", "mark 77" } },
+            { "mark 77.3x", "mark 77" }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> credited;
         bool reached = false;
+        bool foreign = false;
         for (const std::string& line : c.log) {
-            if (CreditLine(line, kRun, kMark, &credited)) {
+            if (CreditLine(line, kRun, kMark, &credited, &foreign)) {
                 reached = true;
                 break;
             }
         }
         EXPECT_EQ(c.reachesMark, reached);
         EXPECT_EQ(c.credited, credited);
+        EXPECT_EQ(c.foreign, foreign);
+    }
+}
+
+// A run's marks over its whole log: another run's mark tells of another
+// host only once this run's first mark has been logged.
+TEST(PlayerLog, AnotherHostIsToldFromAnEarlierRunsLateMarks)
+{
+    struct Case {
+        const char* what;
+        unsigned long firstWaited; // 2: the host's first mark timed out
+        std::vector<std::string> log; // waited for as marks of run 77, in turn
+        bool foreign;
+    };
+    const Case cases[] = {
+        { "this run's marks alone", 1, { "mark 77.1", "mark 77.2", "mark 77.3" }, false },
+        { "an earlier run's mark before this run's first", 1,
+            { "mark 76.9", "mark 77.1", "key down X wParam=0x58 lParam=0x00000000", "mark 77.2", "mark 77.3" }, false },
+        { "an earlier run's late mark, while this run's first came late too", 2,
+            { "mark 76.9", "mark 77.1", "mark 77.2", "mark 77.3" }, false },
+        { "another run's mark between two of this run's", 1, { "mark 77.1", "mark 78.1", "mark 77.2", "mark 77.3" },
+            true },
+        { "another run's mark after this run's first came late", 2, { "mark 77.1", "mark 78.1", "mark 77.2" }, true },
+        { "another run's marks after this run's last", 1, { "mark 77.1", "mark 77.2", "mark 77.3", "mark 78.4" }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkCredit credit(77);
+        bool foreign = false;
+        unsigned long mark = c.firstWaited;
+        PlayerReport report { PlayerReport::NoAnswer, "", {} };
+        for (const std::string& line : c.log) {
+            if (credit.Take(line, mark, &report)) {
+                foreign = foreign || report.foreign;
+                report = PlayerReport { PlayerReport::NoAnswer, "", {} };
+                ++mark;
+            }
+        }
+        foreign = foreign || report.foreign;
+        EXPECT_EQ(c.foreign, foreign);
     }
 }
 

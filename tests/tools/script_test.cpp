@@ -246,6 +246,15 @@ TEST(Script, ReceivedAgainstExpected)
         { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key down X wParam=0x58 lParam=0x00000000" },
             "item 2 should be -X, was +X" },
         { { "front:key" }, { "front focus window" }, "item 1 should be front:key, was front:focus" },
+        // Only WM_KEYDOWN and WM_KEYUP with lParam 0 are +X and -X.
+        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x20000000", "syskey up X wParam=0x58 lParam=0xE0000000" },
+            "item 1 should be +X, was +X as WM_SYSKEYDOWN with lParam 0x20000000" },
+        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" },
+            "item 1 should be +X, was +X as WM_SYSKEYDOWN" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000001", "key up X wParam=0x58 lParam=0x00000001" },
+            "item 1 should be +X, was +X with lParam 0x00000001" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0xC0000001" },
+            "item 2 should be -X, was -X with lParam 0xC0000001" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.difference, FirstDifference(c.expected, ReceivedItems(c.playerLines)));
@@ -276,6 +285,9 @@ TEST(Script, PlayerLogLinesAsReceivedItems)
     const std::pair<const char*, const char*> cases[] = {
         { "key down X wParam=0x58 lParam=0x00000000", "+X" },
         { "key up Down wParam=0x28 lParam=0x00000000", "-Down" },
+        { "syskey down X wParam=0x58 lParam=0x20000000", "+X as WM_SYSKEYDOWN with lParam 0x20000000" },
+        { "syskey up X wParam=0x58 lParam=0x00000000", "-X as WM_SYSKEYUP" },
+        { "key down X wParam=0x58 lParam=0x00000001", "+X with lParam 0x00000001" },
         { "front key window", "front:key" },
         { "front focus window", "front:focus" },
         { "ready", "" },

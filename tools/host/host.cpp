@@ -5,18 +5,25 @@
 // Without SCRIPT it reads standard input, until a "quit" line or its end.
 // With --player-log it follows the stand-in player's log and shows what the
 // player received for each event; --answer-about presses OK in each About
-// box, for runs with nobody at the screen. Exits 0 only when at least one
-// event ran, every line was read and understood, every expectation met and
-// every plug-in call returned as a cdecl function does. Every other end (a
-// crash, a call that does not return, a plug-in that ends the process, Ctrl-C)
-// prints the summary last and exits 1.
-#include "exit_hooks.h"
+// box, for runs with nobody at the screen. Exits 0 only when the script
+// called into the plug-in, every line was read and understood, every
+// expectation met, every plug-in call returned as a cdecl function does and
+// the player received nothing out of turn. Every other end (a crash, a call
+// that does not return, a plug-in that ends the process or the calling
+// thread, Ctrl-C) prints the summary last and exits 1; a module that is no
+// plug-in is refused with status 2 before any of it runs.
+//
+// Two processes share the work (watcher.h): the one started watches a worker,
+// host.exe started again, which loads the plug-in and runs the script.
 #include "focus_report.h"
 #include "host_usage.h"
 #include "output.h"
 #include "player_log.h"
+#include "plugin_image.h"
 #include "plugin_thread.h"
 #include "script.h"
+#include "watcher.h"
+#include "worker_records.h"
 #include "../player/player_protocol.h"
 #include "stack_probe.h"
 
@@ -24,7 +31,6 @@
 
 #include "../../plugin/remote_bridge.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -38,9 +44,12 @@ namespace {
 
 const char kHostClass[] = "HostSimulatorWindow";
 const DWORD kMarkTimeoutMs = 3000;
+// How much of a returned name is read at most.
+const size_t kLongestFunctionName = 4096;
 const DWORD kComesToFrontMs = 1000;
 const DWORD kPlayerStartsMs = 5000;
 const DWORD kDefaultCallTimeoutMs = 10000;
+const int kNoPlugin = 2;
 const unsigned long kLongestCallTimeoutMs = 600000;
 const unsigned kMostProgrammableFunctions = 256;
 
@@ -53,103 +62,131 @@ struct Plugin {
 };
 
 struct Options {
-    const wchar_t* pluginPath = nullptr;
-    const wchar_t* scriptPath = nullptr;
-    const wchar_t* playerLogPath = nullptr;
+    HANDLE records = nullptr; // set in the worker alone
+    std::wstring pluginPath;
+    std::wstring scriptPath;
+    std::wstring playerLogPath;
     bool answerAbout = false;
     DWORD callTimeoutMs = kDefaultCallTimeoutMs;
 };
 
-// Counted as the run goes, so that a run cut short can still say them.
-struct Tally {
-    std::atomic<int> events { 0 };
-    std::atomic<int> expectations { 0 };
-    std::atomic<int> unmet { 0 };
-    std::atomic<int> badLines { 0 };
-    std::atomic<int> pluginFaults { 0 };
-};
-
+// Counted as the run goes, so that a run cut short can still say them; the
+// watcher holds a copy, sent after each change.
 Tally tally;
+HANDLE records = nullptr;
+CRITICAL_SECTION recordLock;
 
-// The plug-in call in progress, for the report of a crash, a hang or an end
-// inside it.
-std::atomic<int> currentLine { 0 };
-std::atomic<const char*> currentCall { nullptr };
+// The plug-in call in progress, for the report of a crash in it.
+volatile LONG currentLine = 0;
+const char* volatile currentCall = nullptr;
+DWORD pluginThreadId = 0;
+DWORD mainThreadId = 0;
 
-std::string Summary()
+void Record(const std::string& record)
 {
-    std::string summary = "host: " + std::to_string(tally.events) + " events; "
-        + std::to_string(tally.expectations - tally.unmet) + " of " + std::to_string(tally.expectations)
-        + " expectations met; " + std::to_string(tally.badLines) + " bad lines";
-    if (tally.pluginFaults)
-        summary += "; " + std::to_string(tally.pluginFaults) + " plug-in faults";
-    return summary;
+    EnterCriticalSection(&recordLock);
+    std::string line = record + "\n";
+    DWORD written = 0;
+    WriteFile(records, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    LeaveCriticalSection(&recordLock);
 }
 
-// "HandleKey (line 3)", or the call alone outside the script.
+void SendTally()
+{
+    Record(TallyRecord(tally));
+}
+
 std::string CallAndLine()
 {
     const char* call = currentCall;
-    std::string named = call ? call : "the host";
-    if (call && currentLine)
-        named += " (line " + std::to_string(currentLine.load()) + ")";
-    return named;
+    return ::CallAndLine(call ? call : "the host", call ? static_cast<int>(currentLine) : 0);
 }
 
-// Ends the run from whichever thread found it over: its last words, the
-// summary, status 1. A second ending meanwhile waits for the first.
+// Ends the worker's run from whichever thread found it over: the watcher
+// prints the last words and the summary.
 [[noreturn]] void EndRunFailed(const std::string& lastWords)
 {
-    SayLastLines(lastWords, Summary());
+    SendTally();
+    Record("end " + lastWords);
+    SayLastLines("", "");
     EndProcessNow(1);
+}
+
+// "remotebridge.dll+0x1A2B", or the address alone outside every module.
+std::string WhereInModule(const void* address)
+{
+    char where[64];
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<LPCWSTR>(address), &module)) {
+        std::snprintf(where, sizeof where, "0x%08lX, in no module",
+            static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(address)));
+        return where;
+    }
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size())));
+    std::wstring::size_type slash = path.find_last_of(L"\\/");
+    std::snprintf(where, sizeof where, "+0x%lX",
+        static_cast<unsigned long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
+    return Utf8(path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str()) + where;
+}
+
+const char* ExceptionName(DWORD code)
+{
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "division by zero";
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_BREAKPOINT: return "breakpoint";
+    default: return "exception";
+    }
 }
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", exception->ExceptionRecord->ExceptionCode);
+    char code[48];
+    DWORD number = exception->ExceptionRecord->ExceptionCode;
+    std::snprintf(code, sizeof code, "%s 0x%08lX", ExceptionName(number), number);
+    std::string what = std::string(code) + " at " + WhereInModule(exception->ExceptionRecord->ExceptionAddress);
     const char* call = currentCall;
-    if (call && currentLine)
-        EndRunFailed("line " + std::to_string(currentLine.load()) + ": the plug-in crashed in " + call + " (exception "
-            + code + ")");
-    if (call)
-        EndRunFailed(std::string("host: the plug-in crashed in ") + call + " (exception " + code + ")");
-    EndRunFailed(std::string("host: crashed (exception ") + code + ")");
+    DWORD thread = GetCurrentThreadId();
+    if (thread == pluginThreadId && call && currentLine)
+        EndRunFailed("line " + std::to_string(currentLine) + ": the plug-in crashed in " + call + ": " + what);
+    if (thread == pluginThreadId && call)
+        EndRunFailed(std::string("host: the plug-in crashed in ") + call + ": " + what);
+    if (thread != pluginThreadId && thread != mainThreadId)
+        EndRunFailed("host: the plug-in crashed on a thread the plug-in started: " + what);
+    EndRunFailed("host: the host crashed: " + what);
 }
 
-BOOL WINAPI ReportInterruption(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
-    EndRunFailed("host: interrupted; the run is cut short");
-}
-
-void ReportProcessEnd(const std::string& how)
-{
-    EndRunFailed("host: the plug-in ended the process in " + CallAndLine() + " by calling " + how);
-}
-
-std::string Milliseconds(DWORD ms)
-{
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
-// One bounded call into the plug-in at a time, on the plug-in's thread.
+// One call into the plug-in at a time, on the plug-in's thread; the watcher
+// bounds it.
 class Calls {
 public:
     explicit Calls(DWORD bound) : timeoutMs(bound) { }
 
-    bool Start() { return thread.Start(kHostClass, "Host simulator"); }
+    bool Start()
+    {
+        bool started = thread.Start(kHostClass, "Host simulator");
+        pluginThreadId = thread.Id();
+        return started;
+    }
 
     // Runs job as the call `name` for script line `line` (0: outside the
-    // script); a call that does not return in time ends the run.
+    // script); a call that ends its thread ends the run.
     template <class Job>
     void Make(int line, const char* name, Job job)
     {
         currentLine = line;
         currentCall = name;
-        if (!thread.Run(job, timeoutMs))
-            EndRunFailed("host: " + CallAndLine() + " did not return within " + Milliseconds(timeoutMs));
+        // The counts as they stand, for a run that ends in this call.
+        SendTally();
+        Record(CallRecord(line, name));
+        if (!thread.Run(job))
+            EndRunFailed("host: the plug-in ended the calling thread in " + CallAndLine());
+        Record("done");
         currentCall = nullptr;
     }
 
@@ -162,6 +199,7 @@ public:
         Make(line, name, [&] { result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &removed); });
         if (removed != 0 && slipped.insert(name).second) {
             ++tally.pluginFaults;
+            SendTally();
             Say("%s: %s removed %d bytes of its arguments: the host expects cdecl\n",
                 line ? ("line " + std::to_string(line)).c_str() : "host", name, removed);
         }
@@ -193,46 +231,69 @@ void Resolve(HMODULE module, const char* name, Function* function, std::string* 
         *missing += std::string(missing->empty() ? "" : ", ") + name;
 }
 
-// Loads the file named, relative to the current folder when the name is
-// relative (never a DLL of that name found elsewhere by the search order),
-// and says which file it loaded before anything else.
-bool LoadPlugin(Calls* calls, const wchar_t* path, HMODULE* loaded, Plugin* plugin)
+// Loads the file named (a full path, made so by the watcher), never a DLL of
+// that name found elsewhere by the search order, and says which file it
+// loaded before anything else.
+bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin* plugin)
 {
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length >= full.size()) {
-        full.resize(length + 1);
-        length = GetFullPathNameW(path, static_cast<DWORD>(full.size()), &full[0], nullptr);
-    }
-    if (length == 0 || length >= full.size()) {
-        Complain("host: cannot load the plug-in %s: not a path (Windows error %lu)\n", Utf8(path).c_str(), GetLastError());
-        return false;
-    }
-    full.resize(length);
     HMODULE module = nullptr;
     DWORD error = 0;
     calls->Make(0, "DllMain (loading the plug-in)", [&] {
-        module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = GetLastError();
     });
     if (!module) {
-        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(path).c_str(), error);
+        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(path.c_str()).c_str(), error);
         return false;
     }
     std::wstring name(32768, L'\0');
     name.resize(GetModuleFileNameW(module, &name[0], static_cast<DWORD>(name.size())));
     Say("host: loaded %s\n", Utf8(name.c_str()).c_str());
-    HookProcessEnds(module, ReportProcessEnd);
     std::string missing;
 #define HOST_RESOLVE(export_name) Resolve(module, #export_name, &plugin->export_name, &missing);
     REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_RESOLVE)
 #undef HOST_RESOLVE
     if (!missing.empty()) {
-        Complain("host: %s is not a plug-in: it does not export %s\n", Utf8(path).c_str(), missing.c_str());
+        Complain("host: %s is not a plug-in: it does not export %s\n", Utf8(path.c_str()).c_str(), missing.c_str());
         return false;
     }
     *loaded = module;
     return true;
+}
+
+// Whether size bytes from address may be read, page by page as the memory
+// manager sees them.
+bool Readable(const char* address, size_t size)
+{
+    while (size > 0) {
+        MEMORY_BASIC_INFORMATION region;
+        if (!VirtualQuery(address, &region, sizeof region) || region.State != MEM_COMMIT
+            || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD))
+            || !(region.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ
+                | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
+            return false;
+        size_t left = static_cast<size_t>(static_cast<const char*>(region.BaseAddress) + region.RegionSize - address);
+        if (left >= size)
+            return true;
+        address += left;
+        size -= left;
+    }
+    return true;
+}
+
+// The NUL-ended string at address, if every byte of it up to its NUL (and
+// at most kLongestFunctionName of them) can be read.
+bool ReadName(const char* address, std::string* name)
+{
+    name->clear();
+    for (size_t i = 0; i < kLongestFunctionName; ++i) {
+        if (!Readable(address + i, 1))
+            return false;
+        if (address[i] == '\0')
+            return true;
+        *name += address[i];
+    }
+    return false;
 }
 
 void DescribePlugin(Calls* calls, const Plugin& plugin)
@@ -246,7 +307,16 @@ void DescribePlugin(Calls* calls, const Plugin& plugin)
             Address(plugin.EnumerateProgrammableFunction), { index });
         if (!name)
             break;
-        Say("programmable function %u: \"%s\"\n", index, Printable(reinterpret_cast<LPCSTR>(name)).c_str());
+        std::string text;
+        if (!ReadName(reinterpret_cast<const char*>(static_cast<UINT_PTR>(name)), &text)) {
+            ++tally.pluginFaults;
+            SendTally();
+            Say("host: EnumerateProgrammableFunction(%u) returned 0x%08lX, which is no name the host can read "
+                "(no readable memory up to a NUL within %u bytes)\n",
+                index, static_cast<unsigned long>(name), static_cast<unsigned>(kLongestFunctionName));
+            return;
+        }
+        Say("programmable function %u: \"%s\"\n", index, Printable(text).c_str());
     }
     if (index == 0)
         Say("programmable functions: none\n");
@@ -302,36 +372,40 @@ bool PlayerInFront()
     return front && (front == FindWindowA(kKeyWindowClass, nullptr) || front == FindWindowA(kFocusWindowClass, nullptr));
 }
 
-// Presses OK in the dialog box that the thread calling Configure shows,
-// whatever its caption, from a thread of its own (the box holds the calling
-// thread). Its note says what it did when that was not simply pressing OK.
-class OkPresser {
+// Watches, from a thread of its own (the box holds the calling thread), for
+// the dialog box that the thread calling Configure shows, whatever its
+// caption: presses OK in it when answering, or else tells the watcher that a
+// person is reading it, which stops the call's bound.
+class BoxWatcher {
 public:
-    OkPresser(DWORD thread, DWORD bound) : boxThread(thread), timeoutMs(bound)
+    BoxWatcher(DWORD thread, DWORD bound, bool answering, int line)
+        : boxThread(thread), timeoutMs(bound), answer(answering), scriptLine(line)
     {
         stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         desktop = GetThreadDesktop(GetCurrentThreadId());
-        presser = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+        watcher = CreateThread(nullptr, 0, Main, this, 0, nullptr);
     }
 
-    // Once Configure has returned: what the presser did.
-    std::string Finish()
+    // Once Configure has returned: whether a box appeared, and what was done
+    // with it.
+    bool Finish(std::string* what)
     {
         SetEvent(stop);
-        WaitForSingleObject(presser, INFINITE);
-        CloseHandle(presser);
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
         CloseHandle(stop);
-        return note;
+        *what = note;
+        return appeared;
     }
 
 private:
     static DWORD WINAPI Main(LPVOID self)
     {
         // The box is on the desktop of the thread that shows it.
-        OkPresser* presser = static_cast<OkPresser*>(self);
-        if (presser->desktop)
-            SetThreadDesktop(presser->desktop);
-        presser->Press();
+        BoxWatcher* watcher = static_cast<BoxWatcher*>(self);
+        if (watcher->desktop)
+            SetThreadDesktop(watcher->desktop);
+        watcher->Watch();
         return 0;
     }
 
@@ -345,46 +419,79 @@ private:
         return FALSE;
     }
 
-    void Press()
+    static BOOL CALLBACK FindText(HWND child, LPARAM found)
+    {
+        char className[16] = "";
+        char text[512] = "";
+        GetClassNameA(child, className, sizeof className);
+        if (_stricmp(className, "Static") != 0 || GetWindowTextA(child, text, sizeof text) <= 0)
+            return TRUE;
+        *reinterpret_cast<std::string*>(found) = text;
+        return FALSE;
+    }
+
+    // "the box "About": "its text"", as the report shows it.
+    static std::string Describe(HWND box)
+    {
+        char caption[128] = "";
+        char text[512] = "";
+        GetWindowTextA(box, caption, sizeof caption);
+        // A message box's text is its static control 0xFFFF; another box's,
+        // its first static text.
+        std::string body = GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0 ? text : "";
+        if (body.empty())
+            EnumChildWindows(box, FindText, reinterpret_cast<LPARAM>(&body));
+        return "the box \"" + Printable(caption, 40) + "\": \"" + Printable(body, 120) + "\"";
+    }
+
+    void Watch()
     {
         DWORD start = GetTickCount();
         for (;;) {
             HWND box = nullptr;
             EnumThreadWindows(boxThread, FindBox, reinterpret_cast<LPARAM>(&box));
             if (box) {
-                Answer(box);
+                appeared = true;
+                std::string described = Describe(box);
+                if (answer) {
+                    Answer(box, described);
+                } else {
+                    note = "a person closed " + described;
+                    Record("box");
+                    Say("line %d: %s is up: the host waits for it to be closed\n", scriptLine, described.c_str());
+                }
                 return;
             }
-            if (WaitForSingleObject(stop, 5) == WAIT_OBJECT_0) {
-                note = " (no box appeared)";
+            if (WaitForSingleObject(stop, 5) == WAIT_OBJECT_0)
                 return;
-            }
-            if (GetTickCount() - start >= timeoutMs) {
-                note = " (no box appeared within " + Milliseconds(timeoutMs) + ")";
+            if (answer && GetTickCount() - start >= timeoutMs)
                 return;
-            }
         }
     }
 
-    void Answer(HWND box)
+    void Answer(HWND box, const std::string& described)
     {
-        char caption[128] = "";
-        GetWindowTextA(box, caption, sizeof caption);
         HWND ok = GetDlgItem(box, IDOK);
         DWORD_PTR result;
         if (!ok) {
-            note = " (the box \"" + Printable(caption, 40) + "\" has no OK button: the host could not answer it)";
+            note = described + " has no OK button: the host could not answer it";
             return;
         }
-        if (!SendMessageTimeoutA(ok, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result))
-            note = " (the box \"" + Printable(caption, 40) + "\" did not take the press of its OK button)";
+        if (!SendMessageTimeoutA(ok, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) {
+            note = described + " did not take the press of its OK button";
+            return;
+        }
+        note = "the host pressed OK in " + described;
     }
 
     DWORD boxThread;
     DWORD timeoutMs;
+    bool answer;
+    int scriptLine;
     HANDLE stop;
-    HANDLE presser;
+    HANDLE watcher;
     HDESK desktop = nullptr; // the desktop of the thread that shows the box
+    bool appeared = false;
     std::string note;
 };
 
@@ -433,17 +540,38 @@ public:
         return !reader.Failed();
     }
 
-    // The run's status; a run that performed no event checked nothing.
-    int Finish() const
+    // The run's status; a run that made no call into the plug-in checked
+    // nothing.
+    int Finish()
     {
+        if (player->Active() && haveEvent) {
+            // What came after the last event's end: late, or from elsewhere.
+            PlayerReport after = player->UpToNextMark(kMarkTimeoutMs);
+            OutOfTurn(after, 0);
+            AnotherHost(after);
+        }
         if (tally.events == 0)
             Say("host: the script holds no events: nothing was checked\n");
-        return tally.events > 0 && tally.unmet == 0 && tally.badLines == 0 && tally.pluginFaults == 0 ? 0 : 1;
+        else if (tally.calls == 0)
+            Say("host: no line of the script calls into the plug-in (key, function, focus or about): nothing was "
+                "checked\n");
+        SendTally();
+        return tally.calls > 0 && tally.unmet == 0 && tally.badLines == 0 && tally.pluginFaults == 0
+                && tally.playerFaults == 0
+            ? 0
+            : 1;
     }
 
 private:
     // Acts on one line; false when it ends the run.
     bool Line(int number, const std::string& text)
+    {
+        bool going = Act(number, text);
+        SendTally();
+        return going;
+    }
+
+    bool Act(int number, const std::string& text)
     {
         ScriptLine line;
         std::string error;
@@ -464,10 +592,23 @@ private:
         case ExpectReceived:
             Expect(number, line, text);
             return true;
+        case KeyAction:
+        case FunctionAction:
+        case FocusAction:
+        case AboutAction:
+            ++tally.calls;
+            break;
         default:
             break;
         }
         ++tally.events;
+        // Each event between two marks: what the player logged since the
+        // last event's end is no event's.
+        if (player->Active()) {
+            PlayerReport before = player->UpToNextMark(kMarkTimeoutMs);
+            OutOfTurn(before, number);
+            AnotherHost(before);
+        }
         last = Perform(number, line);
         haveEvent = true;
         Say("line %d: %s\n", number, last.description.c_str());
@@ -475,8 +616,41 @@ private:
         if (player->Active()) {
             report = player->UpToNextMark(kMarkTimeoutMs);
             ShowReport(report, last.delivers);
+            AnotherHost(report);
         }
         return true;
+    }
+
+    // Lines the player logged between two events (before line `number`, or
+    // after the last event when 0) fail the run.
+    void OutOfTurn(const PlayerReport& between, int number)
+    {
+        if (between.lines.empty())
+            return;
+        std::string shown;
+        for (const std::string& line : between.lines) {
+            std::string item = ReceivedItem(line);
+            shown += (shown.empty() ? "" : ", ") + Printable(item.empty() ? line : item, 60);
+        }
+        ++tally.playerFaults;
+        if (number)
+            Say("line %d: out of turn: before this event, after the last one had ended, the player received %s (late, "
+                "or from elsewhere)\n",
+                number, shown.c_str());
+        else
+            Say("host: out of turn: after the last event had ended, the player received %s (late, or from "
+                "elsewhere)\n",
+                shown.c_str());
+    }
+
+    void AnotherHost(const PlayerReport& shown)
+    {
+        if (!shown.foreign || toldOfAnotherHost)
+            return;
+        toldOfAnotherHost = true;
+        ++tally.playerFaults;
+        Say("host: another host is driving this player: marks of another run came among this run's, so what the "
+            "player received cannot be told apart\n");
     }
 
     void BadLine(int number, const std::string& error)
@@ -540,23 +714,21 @@ private:
 
     Outcome ShowAbout(int number)
     {
-        std::string note;
-        OkPresser* presser = nullptr;
-        if (options.answerAbout || headless) {
-            if (!options.answerAbout)
-                note = " (the box cannot be seen on this headless display, so the host pressed OK)";
-            presser = new OkPresser(calls->ThreadId(), calls->TimeoutMs());
-        }
+        bool answering = options.answerAbout || headless;
+        BoxWatcher watcher(calls->ThreadId(), calls->TimeoutMs(), answering, number);
         int answer = static_cast<int>(calls->Export(number, "Configure", Address(plugin.Configure),
             { static_cast<DWORD>(reinterpret_cast<UINT_PTR>(calls->Window())) }));
-        if (presser) {
-            std::string pressed = presser->Finish();
-            delete presser;
-            if (!pressed.empty())
-                note = pressed;
+        std::string what;
+        std::string description = "about: the box returned " + std::to_string(answer);
+        if (!watcher.Finish(&what)) {
+            ++tally.pluginFaults;
+            description += ", but no box appeared: Configure must show its box";
+        } else if (!options.answerAbout && headless) {
+            description += "; no box can be seen on this headless display: " + what;
+        } else {
+            description += "; " + what;
         }
-        return Outcome { "about: the box returned " + std::to_string(answer) + note, static_cast<unsigned long>(answer),
-            false };
+        return Outcome { description, static_cast<unsigned long>(answer), false };
     }
 
     Outcome FrontHost()
@@ -620,6 +792,7 @@ private:
     Calls* calls;
     bool headless;
     bool haveEvent = false;
+    bool toldOfAnotherHost = false;
     Outcome last { "", 0, false };
     PlayerReport report { PlayerReport::NotFollowed, "", {} };
 };
@@ -628,6 +801,22 @@ int Usage()
 {
     Complain("usage: %s\n", kHostUsage);
     return 2;
+}
+
+// The path made full against the current folder, once, so that a plug-in
+// that changes that folder changes nothing; "" when it is no path.
+std::wstring FullPath(const std::wstring& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.resize(length + 1);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    }
+    if (length == 0 || length >= full.size())
+        return L"";
+    full.resize(length);
+    return full;
 }
 
 bool ReadTimeout(const wchar_t* text, DWORD* ms)
@@ -640,65 +829,129 @@ bool ReadTimeout(const wchar_t* text, DWORD* ms)
     return true;
 }
 
-}
-
-int wmain(int argc, wchar_t** argv)
+// Reads the options; 0 when they are good, or the status to end with.
+int ReadOptions(int argc, wchar_t** argv, int first, Options* options)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         if (std::wcscmp(argv[i], L"--player-log") == 0 && i + 1 < argc) {
-            options.playerLogPath = argv[++i];
+            options->playerLogPath = argv[++i];
         } else if (std::wcscmp(argv[i], L"--answer-about") == 0) {
-            options.answerAbout = true;
+            options->answerAbout = true;
         } else if (std::wcscmp(argv[i], L"--call-timeout") == 0 && i + 1 < argc) {
-            if (!ReadTimeout(argv[++i], &options.callTimeoutMs)) {
+            if (!ReadTimeout(argv[++i], &options->callTimeoutMs)) {
                 Complain("host: --call-timeout needs milliseconds, from 1 to %lu\n", kLongestCallTimeoutMs);
                 return Usage();
             }
         } else if (argv[i][0] == L'-' && argv[i][1] != L'\0') {
             return Usage();
-        } else if (!options.pluginPath) {
-            options.pluginPath = argv[i];
-        } else if (!options.scriptPath) {
-            options.scriptPath = argv[i];
+        } else if (options->pluginPath.empty()) {
+            options->pluginPath = argv[i];
+        } else if (options->scriptPath.empty()) {
+            options->scriptPath = argv[i];
         } else {
             return Usage();
         }
     }
-    if (!options.pluginPath)
-        return Usage();
+    return options->pluginPath.empty() ? Usage() : 0;
+}
 
+// The first process: the paths made full, the module read for the five
+// exports, then the worker, watched.
+int Watch(Options options)
+{
+    std::wstring given = options.pluginPath;
+    for (std::wstring* path : { &options.pluginPath, &options.scriptPath, &options.playerLogPath }) {
+        if (path->empty())
+            continue;
+        std::wstring full = FullPath(*path);
+        if (full.empty()) {
+            Complain("host: %s is not a path (Windows error %lu)\n", Utf8(path->c_str()).c_str(), GetLastError());
+            return 1;
+        }
+        *path = full;
+    }
+    HANDLE file = CreateFileW(options.pluginPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(given.c_str()).c_str(), GetLastError());
+        return 1;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (bytes.size() <= kLargestPluginImage && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    std::vector<std::string> exports;
+#define HOST_EXPORT_NAME(name) exports.push_back(#name);
+    REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_EXPORT_NAME)
+#undef HOST_EXPORT_NAME
+    std::string problem = bytes.size() > kLargestPluginImage
+        ? "it is larger than " + std::to_string(kLargestPluginImage / 1024 / 1024) + " MB"
+        : PluginImageProblem(bytes, exports);
+    if (!problem.empty()) {
+        Complain("host: %s is not a plug-in: %s\n", Utf8(given.c_str()).c_str(), problem.c_str());
+        return kNoPlugin;
+    }
+    std::vector<std::wstring> arguments;
+    if (!options.playerLogPath.empty())
+        arguments.insert(arguments.end(), { L"--player-log", options.playerLogPath });
+    if (options.answerAbout)
+        arguments.push_back(L"--answer-about");
+    arguments.insert(arguments.end(), { L"--call-timeout", std::to_wstring(options.callTimeoutMs) });
+    arguments.push_back(options.pluginPath);
+    if (!options.scriptPath.empty())
+        arguments.push_back(options.scriptPath);
+    return WatchWorker(arguments, options.callTimeoutMs);
+}
+
+// The worker: loads the plug-in and runs the script, telling the watcher
+// each call it makes.
+int Work(const Options& options)
+{
+    records = options.records;
+    InitializeCriticalSection(&recordLock);
+    mainThreadId = GetCurrentThreadId();
+    // Ctrl-C is the watcher's to report; the worker is ended by it.
+    SetConsoleCtrlHandler(nullptr, TRUE);
     // A script is bytes: no end-of-file character, no line-end translation.
     FILE* script = stdin;
     _setmode(_fileno(stdin), _O_BINARY);
-    if (options.scriptPath) {
-        script = _wfopen(options.scriptPath, L"rb");
+    if (!options.scriptPath.empty()) {
+        script = _wfopen(options.scriptPath.c_str(), L"rb");
         if (!script) {
-            Complain("host: cannot open the script %s\n", Utf8(options.scriptPath).c_str());
+            Complain("host: cannot open the script %s\n", Utf8(options.scriptPath.c_str()).c_str());
+            Record("stop 1");
             return 1;
         }
     }
     PlayerLog player;
-    if (options.playerLogPath) {
-        std::string problem = player.Open(options.playerLogPath);
+    if (!options.playerLogPath.empty()) {
+        std::string problem = player.Open(options.playerLogPath.c_str());
         if (!problem.empty()) {
             Complain("host: --player-log: %s\n", problem.c_str());
+            Record("stop 1");
             return 1;
         }
     }
     SetUnhandledExceptionFilter(ReportCrash);
-    SetConsoleCtrlHandler(ReportInterruption, TRUE);
     Calls calls(options.callTimeoutMs);
     if (!calls.Start()) {
         Complain("host: cannot start the plug-in's thread (Windows error %lu)\n", GetLastError());
+        Record("stop 1");
         return 1;
     }
     Plugin plugin;
     HMODULE module = nullptr;
     if (!LoadPlugin(&calls, options.pluginPath, &module, &plugin)) {
-        SayLastLines("", "");
-        EndProcessNow(1);
+        Record("stop 1");
+        return 1;
     }
+    // The paths as the run uses them, made full at its start.
+    if (!options.scriptPath.empty())
+        Say("host: script %s\n", Utf8(options.scriptPath.c_str()).c_str());
+    if (!options.playerLogPath.empty())
+        Say("host: player's log %s\n", Utf8(options.playerLogPath.c_str()).c_str());
     DescribePlugin(&calls, plugin);
 
     Host host(plugin, options, &player, &calls);
@@ -708,6 +961,30 @@ int wmain(int argc, wchar_t** argv)
     }
     int status = host.Finish();
     calls.Make(0, "DllMain (unloading the plug-in)", [module] { FreeLibrary(module); });
-    SayLastLines("", Summary());
+    SendTally();
+    Record("finish " + std::to_string(status));
+    return status;
+}
+
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    Options options;
+    int first = 1;
+    if (argc > 2 && std::wcscmp(argv[1], kWorkerOption) == 0) {
+        options.records = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoul(argv[2], nullptr, 10)));
+        if (GetFileType(options.records) != FILE_TYPE_PIPE)
+            return Usage();
+        // Not for what the plug-in starts.
+        SetHandleInformation(options.records, HANDLE_FLAG_INHERIT, 0);
+        first = 3;
+    }
+    int refused = ReadOptions(argc, argv, first, &options);
+    if (refused)
+        return refused;
+    int status = options.records ? Work(options) : Watch(options);
+    std::fflush(stdout);
+    std::fflush(stderr);
     EndProcessNow(static_cast<unsigned>(status));
 }

@@ -30,6 +30,7 @@ std::string PlayerLog::Open(const wchar_t* logPath)
     // The process number alone may come back in a later run; the clock
     // makes a repeat unlikely, and the log is read from its end anyway.
     run = (GetCurrentProcessId() * 2654435761ul ^ GetTickCount()) % 1000000000ul + 1;
+    credit = MarkCredit(run);
     return "";
 }
 
@@ -73,7 +74,8 @@ PlayerReport PlayerLog::UpToNextMark(DWORD timeoutMs)
         while (!pending.empty()) {
             std::string line = pending.front();
             pending.pop_front();
-            if (CreditLine(line, run, mark, &report.lines)) {
+            bool reached = credit.Take(line, mark, &report);
+            if (reached) {
                 report.status = PlayerReport::Answered;
                 return report;
             }

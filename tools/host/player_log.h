@@ -39,6 +39,7 @@ private:
     unsigned long lastMark = 0;
     unsigned long long offset = 0;
     bool playerWasRunning = false;
+    MarkCredit credit { 0 };
     LogLineSplitter splitter;
     std::deque<std::string> pending;
 };

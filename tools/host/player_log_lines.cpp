@@ -18,18 +18,32 @@ std::vector<std::string> LogLineSplitter::Add(const std::string& bytes)
     return lines;
 }
 
-bool CreditLine(const std::string& line, unsigned long run, unsigned long mark, std::vector<std::string>* eventLines)
+bool CreditLine(const std::string& line, unsigned long run, unsigned long mark, std::vector<std::string>* eventLines,
+    bool* foreign)
 {
     PlayerLogLine read = ReadPlayerLogLine(line);
     if (read.kind != MarkLine) {
         eventLines->push_back(line);
         return false;
     }
-    if (read.run != run)
+    if (read.run != run) {
+        *foreign = true;
         return false;
+    }
     if (read.mark == mark)
         return true;
     if (read.mark < mark)
         eventLines->clear();
     return false;
+}
+
+bool MarkCredit::Take(const std::string& line, unsigned long mark, PlayerReport* report)
+{
+    bool foreign = false;
+    bool reached = CreditLine(line, run, mark, &report->lines, &foreign);
+    if (foreign && ownMarkSeen)
+        report->foreign = true;
+    PlayerLogLine read = ReadPlayerLogLine(line);
+    ownMarkSeen = ownMarkSeen || (read.kind == MarkLine && read.run == run);
+    return reached;
 }

@@ -17,6 +17,7 @@ struct PlayerReport {
     Status status;
     std::string why;
     std::vector<std::string> lines; // what it logged before the mark
+    bool foreign = false;           // a mark of another run came meanwhile
 };
 
 // Cuts the log's bytes, in whatever pieces they are read, into lines: a CR
@@ -33,8 +34,28 @@ private:
 
 // Takes one log line while waiting for mark `mark` of run `run`: true when it
 // is that mark. An earlier mark of the run, come late, drops the lines before
-// it (they were an earlier event's); any other mark is nobody's; every other
-// line goes to eventLines.
-bool CreditLine(const std::string& line, unsigned long run, unsigned long mark, std::vector<std::string>* eventLines);
+// it (they were an earlier event's); a mark of another run is nobody's line,
+// and sets *foreign: another host is driving the player; every other line
+// goes to eventLines.
+bool CreditLine(const std::string& line, unsigned long run, unsigned long mark, std::vector<std::string>* eventLines,
+    bool* foreign);
+
+// CreditLine over a run's whole log, which also tells another host's marks
+// from an earlier run's: the player's queue keeps its order, so marks of
+// earlier runs, come late, are logged before this run's first mark, and a
+// mark of another run logged after it was posted while this run was on.
+class MarkCredit {
+public:
+    explicit MarkCredit(unsigned long thisRun) : run(thisRun) { }
+
+    // Takes one log line while waiting for mark `mark` into report (its
+    // lines, and foreign once another host is seen): true when it is that
+    // mark.
+    bool Take(const std::string& line, unsigned long mark, PlayerReport* report);
+
+private:
+    unsigned long run;
+    bool ownMarkSeen = false;
+};
 
 #endif

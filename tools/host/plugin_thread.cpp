@@ -9,19 +9,19 @@ bool PluginThread::Start(const char* windowClass, const char* title)
     done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!wake || !done)
         return false;
-    HANDLE thread = CreateThread(nullptr, 0, Main, this, 0, &id);
+    thread = CreateThread(nullptr, 0, Main, this, 0, &id);
     if (!thread)
         return false;
-    CloseHandle(thread);
-    WaitForSingleObject(done, INFINITE);
-    return window != nullptr;
+    HANDLE either[] = { done, thread };
+    return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0 && window != nullptr;
 }
 
-bool PluginThread::Run(const std::function<void()>& call, DWORD timeoutMs)
+bool PluginThread::Run(const std::function<void()>& call)
 {
     job = call;
     SetEvent(wake);
-    return WaitForSingleObject(done, timeoutMs) == WAIT_OBJECT_0;
+    HANDLE either[] = { done, thread };
+    return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
 DWORD WINAPI PluginThread::Main(LPVOID self)

@@ -1,5 +1,6 @@
-// The thread every call into the plug-in runs on, so that the host can stop
-// waiting for a call that never returns. It also owns the host's own window
+// The thread every call into the plug-in runs on, so that a call that ends
+// its thread is seen at once (the watcher bounds a call that never returns).
+// It also owns the host's own window
 // (the About box's owner), and reads its messages between calls, as a host's
 // user-interface thread does.
 #ifndef TOOLS_HOST_PLUGIN_THREAD_H
@@ -15,9 +16,9 @@ public:
     // could not be made.
     bool Start(const char* windowClass, const char* title);
 
-    // Runs job on the thread: false when it did not return within timeoutMs
-    // (it is then still running, and the host must end).
-    bool Run(const std::function<void()>& job, DWORD timeoutMs);
+    // Runs job on the thread and waits for it: false when the thread ended
+    // in it (ExitThread, FreeLibraryAndExitThread...).
+    bool Run(const std::function<void()>& job);
 
     DWORD Id() const { return id; }
     HWND Window() const { return window; }
@@ -28,6 +29,7 @@ private:
 
     HANDLE wake = nullptr;
     HANDLE done = nullptr;
+    HANDLE thread = nullptr;
     DWORD id = 0;
     HDESK desktop = nullptr; // the starting thread's
     HWND window = nullptr;

@@ -232,11 +232,21 @@ bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* err
 std::string ReceivedItem(const std::string& playerLine)
 {
     PlayerLogLine line = ReadPlayerLogLine(playerLine);
+    if (IsKeyKind(line.kind)) {
+        // +KEY and -KEY are WM_KEYDOWN and WM_KEYUP with lParam 0, as the
+        // plug-in posts them; anything else says how it differs.
+        bool down = line.kind == KeyDownLine || line.kind == SysKeyDownLine;
+        std::string item = (down ? "+" : "-") + line.keyName;
+        if (line.kind == SysKeyDownLine || line.kind == SysKeyUpLine)
+            item += down ? " as WM_SYSKEYDOWN" : " as WM_SYSKEYUP";
+        if (line.lParam != 0) {
+            char lParam[32];
+            std::snprintf(lParam, sizeof lParam, " with lParam 0x%08lX", line.lParam);
+            item += lParam;
+        }
+        return item;
+    }
     switch (line.kind) {
-    case KeyDownLine:
-        return "+" + line.keyName;
-    case KeyUpLine:
-        return "-" + line.keyName;
     case FrontKeyWindowLine:
         return "front:key";
     case FrontFocusWindowLine:

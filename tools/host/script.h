@@ -92,6 +92,8 @@ std::string Printable(const std::string& text, std::size_t maxLength = 80);
 
 // What a line of the stand-in player's log means as an expectation item
 // ("+X", "-Down", "front:key"), or "" for lines that are not received input.
+// A key message other than WM_KEYDOWN or WM_KEYUP with lParam 0 is an item
+// that no expectation names: "+X as WM_SYSKEYDOWN with lParam 0x20000000".
 std::string ReceivedItem(const std::string& playerLine);
 
 // The items of a run of player lines, in order, leaving out the others.

@@ -4,7 +4,8 @@
 // printed by Usage().
 //
 // Each log line, on standard output and in the --log file, is written by
-// player_log_format.h: "ready" once both windows exist, each key message, each
+// player_log_format.h: "ready" once both windows exist, each key message
+// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP: each its kind), each
 // window that comes to the front, "mark RUN.N" for each mark
 // (player_protocol.h) that reaches the key window, and "closed" at the end.
 // It exits when either window is closed or a line "quit" arrives on standard
@@ -74,8 +75,12 @@ void Log(const std::string& line)
 
 void LogKey(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::string line = KeyLogLine(message == WM_KEYDOWN || message == WM_SYSKEYDOWN, NameOfKey(wParam),
-        static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
+    PlayerLogKind kind = message == WM_KEYDOWN ? KeyDownLine
+        : message == WM_KEYUP                  ? KeyUpLine
+        : message == WM_SYSKEYDOWN             ? SysKeyDownLine
+                                               : SysKeyUpLine;
+    std::string line = KeyLogLine(kind, NameOfKey(wParam), static_cast<unsigned long>(wParam),
+        static_cast<unsigned long>(lParam));
     Log(line);
     shownLines[nextShownLine] = line;
     nextShownLine = (nextShownLine + 1) % kShownLines;

@@ -64,7 +64,8 @@ PlayerLogLine Line(PlayerLogKind kind)
 
 PlayerLogLine ReadKey(const std::vector<std::string>& words)
 {
-    PlayerLogLine line = Line(words[1] == "down" ? KeyDownLine : KeyUpLine);
+    bool down = words[1] == "down";
+    PlayerLogLine line = Line(words[0] == "key" ? (down ? KeyDownLine : KeyUpLine) : (down ? SysKeyDownLine : SysKeyUpLine));
     line.keyName = words[2];
     if (!ReadHexField(words[3], "wParam", &line.wParam) || !ReadHexField(words[4], "lParam", &line.lParam))
         return Line(OtherLine);
@@ -88,11 +89,19 @@ std::string ReadyLogLine()
     return kReady;
 }
 
-std::string KeyLogLine(bool down, const std::string& name, unsigned long wParam, unsigned long lParam)
+std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned long wParam, unsigned long lParam)
 {
     char fields[48];
     std::snprintf(fields, sizeof fields, " wParam=0x%02lX lParam=0x%08lX", wParam, lParam);
-    return std::string(down ? "key down " : "key up ") + name + fields;
+    const char* words = kind == KeyDownLine ? "key down " : kind == KeyUpLine ? "key up "
+        : kind == SysKeyDownLine                ? "syskey down "
+                                                : "syskey up ";
+    return words + name + fields;
+}
+
+bool IsKeyKind(PlayerLogKind kind)
+{
+    return kind == KeyDownLine || kind == KeyUpLine || kind == SysKeyDownLine || kind == SysKeyUpLine;
 }
 
 std::string FrontLogLine(bool keyWindow)
@@ -123,7 +132,7 @@ PlayerLogLine ReadPlayerLogLine(const std::string& text)
     std::vector<std::string> words;
     if (!SplitWords(text, &words))
         return Line(OtherLine);
-    if (words.size() == 5 && words[0] == "key" && (words[1] == "down" || words[1] == "up"))
+    if (words.size() == 5 && (words[0] == "key" || words[0] == "syskey") && (words[1] == "down" || words[1] == "up"))
         return ReadKey(words);
     if (words.size() == 2 && words[0] == "mark")
         return ReadMark(words[1]);

@@ -4,6 +4,7 @@
 //
 //   ready                                      both windows exist
 //   key down NAME wParam=0xWW lParam=0xLLLLLLLL a WM_KEYDOWN (key up: WM_KEYUP)
+//   syskey down NAME wParam=... lParam=...     a WM_SYSKEYDOWN (syskey up: WM_SYSKEYUP)
 //   front key window / front focus window      that window came to the front
 //   mark RUN.N                                 the driver's mark N of run RUN
 //   closed                                     the player has shut down
@@ -18,6 +19,8 @@ enum PlayerLogKind {
     ReadyLine,
     KeyDownLine,
     KeyUpLine,
+    SysKeyDownLine,
+    SysKeyUpLine,
     FrontKeyWindowLine,
     FrontFocusWindowLine,
     MarkLine,
@@ -27,7 +30,7 @@ enum PlayerLogKind {
 
 struct PlayerLogLine {
     PlayerLogKind kind;
-    std::string keyName;       // key lines: "X", "Down", "0x1B"...
+    std::string keyName;       // key and syskey lines: "X", "Down", "0x1B"...
     unsigned long wParam;      // key lines
     unsigned long lParam;      // key lines
     unsigned long run;         // mark lines
@@ -35,8 +38,12 @@ struct PlayerLogLine {
 };
 
 std::string ReadyLogLine();
-// name is the key's name: no spaces, not empty.
-std::string KeyLogLine(bool down, const std::string& name, unsigned long wParam, unsigned long lParam);
+// kind is one of the four key kinds; name is the key's name: no spaces, not
+// empty.
+std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned long wParam, unsigned long lParam);
+
+// Whether a kind is one of KeyDownLine, KeyUpLine, SysKeyDownLine, SysKeyUpLine.
+bool IsKeyKind(PlayerLogKind kind);
 std::string FrontLogLine(bool keyWindow);
 std::string MarkLogLine(unsigned long run, unsigned long mark);
 std::string ClosedLogLine();

@@ -1,0 +1,133 @@
+// The host's reading of a module before it loads it: a made-up 32-bit DLL
+// image, changed one fault at a time, and what the host says of each.
+#include "plugin_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kFive = { "WhatKeysDoYouWant", "EnumerateProgrammableFunction", "Configure",
+    "AreYouInFocus", "HandleKey" };
+
+// Offsets of the made-up image: one section at file offset 0x200, loaded at
+// 0x1000, holding the export directory, its name table and the names.
+const std::size_t kPe = 0x40;
+const std::size_t kFileHeader = kPe + 4;
+const std::size_t kOptional = kFileHeader + 20;
+const std::size_t kSectionTable = kOptional + 224;
+const std::size_t kRaw = 0x200;
+const std::uint32_t kRva = 0x1000;
+const std::size_t kNameTable = kRaw + 0x40;
+const std::size_t kNames = kRaw + 0x80;
+
+void Put16(std::string* image, std::size_t at, std::uint32_t value)
+{
+    (*image)[at] = static_cast<char>(value & 0xFF);
+    (*image)[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+}
+
+void Put32(std::string* image, std::size_t at, std::uint32_t value)
+{
+    Put16(image, at, value & 0xFFFF);
+    Put16(image, at + 2, value >> 16);
+}
+
+std::string Image(const std::vector<std::string>& names)
+{
+    std::string image(kRaw + 0x400, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    Put32(&image, 0x3C, kPe);
+    image.replace(kPe, 4, std::string("PE\0\0", 4));
+    Put16(&image, kFileHeader, 0x14C);
+    Put16(&image, kFileHeader + 2, 1);
+    Put16(&image, kFileHeader + 16, 224);
+    Put16(&image, kFileHeader + 18, 0x2102); // executable, 32-bit, DLL
+    Put16(&image, kOptional, 0x10B);
+    Put32(&image, kOptional + 92, 16);
+    Put32(&image, kOptional + 96, kRva);
+    Put32(&image, kOptional + 100, 0x400);
+    Put32(&image, kSectionTable + 8, 0x400);
+    Put32(&image, kSectionTable + 12, kRva);
+    Put32(&image, kSectionTable + 16, 0x400);
+    Put32(&image, kSectionTable + 20, kRaw);
+    Put32(&image, kRaw + 24, static_cast<std::uint32_t>(names.size()));
+    Put32(&image, kRaw + 32, kRva + 0x40);
+    std::size_t at = kNames;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Put32(&image, kNameTable + 4 * i, static_cast<std::uint32_t>(kRva + (at - kRaw)));
+        image.replace(at, names[i].size() + 1, names[i] + '\0');
+        at += names[i].size() + 1;
+    }
+    return image;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(std::string*)> change;
+    std::string problem;
+};
+
+TEST(PluginImage, WhatTheHostSaysOfEachModule)
+{
+    const Case cases[] = {
+        { "a plug-in", [](std::string*) {}, "" },
+        { "a plug-in exporting more", [](std::string* image) { *image = Image({ "Extra", "WhatKeysDoYouWant",
+              "EnumerateProgrammableFunction", "Configure", "AreYouInFocus", "HandleKey", "More" }); },
+            "" },
+        { "an empty file", [](std::string* image) { image->clear(); }, "it is no Windows module (it does not start with \"MZ\")" },
+        { "a text file", [](std::string* image) { *image = "key 37\n"; },
+            "it is no Windows module (it does not start with \"MZ\")" },
+        { "an MS-DOS program", [](std::string* image) { image->resize(0x40); },
+            "it is no Windows module of today's kind (no PE header), such as an MS-DOS program" },
+        { "a PE header offset past the end", [](std::string* image) { Put32(image, 0x3C, 0xFFFFFFF0); },
+            "it is no Windows module of today's kind (no PE header), such as an MS-DOS program" },
+        { "cut within the file header", [](std::string* image) { image->resize(kFileHeader + 10); },
+            "its PE header is cut short" },
+        { "an x64 module", [](std::string* image) { Put16(image, kFileHeader, 0x8664); },
+            "it is built for another machine (0x8664, not 0x14C, 32-bit x86)" },
+        { "a program", [](std::string* image) { Put16(image, kFileHeader + 18, 0x0102); }, "it is a program, not a DLL" },
+        { "a PE32+ optional header", [](std::string* image) { Put16(image, kOptional, 0x20B); },
+            "it is a 64-bit module, not a 32-bit one" },
+        { "an optional header of no kind", [](std::string* image) { Put16(image, kOptional, 0x1234); },
+            "its optional header is missing or of no known kind" },
+        { "an optional header too small for the directories", [](std::string* image) { Put16(image, kFileHeader + 16, 96); },
+            "its optional header is cut short" },
+        { "cut within the section table", [](std::string* image) { image->resize(kSectionTable + 20); },
+            "its section table is cut short" },
+        { "no export directory", [](std::string* image) { Put32(image, kOptional + 96, 0); },
+            "it does not export WhatKeysDoYouWant, EnumerateProgrammableFunction, Configure, AreYouInFocus, HandleKey" },
+        { "no data directories", [](std::string* image) { Put32(image, kOptional + 92, 0); },
+            "it does not export WhatKeysDoYouWant, EnumerateProgrammableFunction, Configure, AreYouInFocus, HandleKey" },
+        { "two of the five missing", [](std::string* image) {
+              *image = Image({ "WhatKeysDoYouWant", "EnumerateProgrammableFunction", "AreYouInFocus" }); },
+            "it does not export Configure, HandleKey" },
+        { "a name that differs in case", [](std::string* image) { (*image)[kNames] = 'w'; },
+            "it does not export WhatKeysDoYouWant" },
+        { "the export directory in no section", [](std::string* image) { Put32(image, kOptional + 96, 0x9000); },
+            "its export directory lies outside the file" },
+        { "the export directory past the file's end", [](std::string* image) { image->resize(kRaw + 20); },
+            "its export directory lies outside the file" },
+        { "a name count past the file", [](std::string* image) { Put32(image, kRaw + 24, 0x40000000); },
+            "its table of export names lies outside the file" },
+        { "a name table in no section", [](std::string* image) { Put32(image, kRaw + 32, 0x5000); },
+            "its table of export names lies outside the file" },
+        { "a name in no section", [](std::string* image) { Put32(image, kNameTable + 8, 0x7FFFFFFF); },
+            "export name 3 lies outside the file or does not end" },
+        { "the file cut within the last name", [](std::string* image) { image->resize(image->find("HandleKey") + 4); },
+            "export name 5 lies outside the file or does not end" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = Image(kFive);
+        c.change(&image);
+        EXPECT_EQ(c.problem, PluginImageProblem(image, kFive));
+    }
+}
+
+}

@@ -1,0 +1,78 @@
+// What the watcher makes of the worker's records: the call it is in when the
+// worker goes, the counts of its summary, and records that are none.
+#include "worker_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(WorkerRecords, TheWatcherKnowsTheCallInProgressAndTheCounts)
+{
+    Tally sent;
+    sent.events = 3;
+    sent.expectations = 4;
+    sent.unmet = 1;
+    sent.badLines = 2;
+    sent.pluginFaults = 1;
+    sent.calls = 3;
+    sent.playerFaults = 2;
+    WorkerState state;
+    for (const std::string& record : { CallRecord(0, "DllMain (loading the plug-in)"), std::string("done"),
+             TallyRecord(sent), CallRecord(7, "HandleKey") })
+        EXPECT_TRUE(ApplyRecord(record, &state)) << record;
+    EXPECT_TRUE(state.inCall);
+    EXPECT_EQ("HandleKey (line 7)", CallAndLine(state.call, state.line));
+    EXPECT_FALSE(state.over);
+    EXPECT_EQ("host: 3 events; 3 of 4 expectations met; 2 bad lines; 1 plug-in faults; 2 player-log faults",
+        Summary(state.tally));
+    EXPECT_TRUE(ApplyRecord("box", &state));
+    EXPECT_TRUE(state.boxShown);
+    EXPECT_TRUE(ApplyRecord("done", &state));
+    EXPECT_FALSE(state.inCall);
+    EXPECT_FALSE(state.boxShown);
+    EXPECT_EQ("host: 0 events; 0 of 0 expectations met; 0 bad lines", Summary(Tally()));
+}
+
+TEST(WorkerRecords, HowTheRunEnds)
+{
+    struct Case {
+        std::string record;
+        bool withSummary;
+        int status;
+        std::string lastWords;
+    };
+    const Case cases[] = {
+        { "finish 0", true, 0, "" },
+        { "finish 1", true, 1, "" },
+        { "stop 2", false, 2, "" },
+        { "end line 3: the plug-in crashed in HandleKey: access violation", true, 1,
+            "line 3: the plug-in crashed in HandleKey: access violation" },
+    };
+    for (const Case& c : cases) {
+        WorkerState state;
+        ASSERT_TRUE(ApplyRecord(c.record, &state)) << c.record;
+        EXPECT_TRUE(state.over) << c.record;
+        EXPECT_EQ(c.withSummary, state.withSummary) << c.record;
+        EXPECT_EQ(c.status, state.status) << c.record;
+        EXPECT_EQ(c.lastWords, state.lastWords) << c.record;
+    }
+}
+
+TEST(WorkerRecords, ARecordThatIsNoneChangesNothing)
+{
+    const char* none[] = { "", "call", "call 3", "call -1 HandleKey", "call x HandleKey", "done now", "box",
+        "tally 1 2 3", "tally 1 2 3 4 5 6 7 8", "tally a b c d e f g", "end", "finish", "finish 256", "finish -1",
+        "finish 0 1", "stop", "quit 0", "Call 1 HandleKey" };
+    for (const char* record : none) {
+        WorkerState state;
+        EXPECT_FALSE(ApplyRecord(record, &state)) << "\"" << record << "\"";
+        EXPECT_FALSE(state.inCall) << record;
+        EXPECT_FALSE(state.over) << record;
+        EXPECT_EQ(0, state.tally.events) << record;
+    }
+}
+
+}

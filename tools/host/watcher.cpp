@@ -1,0 +1,194 @@
+#include "watcher.h"
+#include "output.h"
+#include "worker_records.h"
+
+#include <cstdio>
+
+namespace {
+
+const DWORD kPollMs = 10;
+// After the worker has gone, the records it wrote are read to their end.
+const DWORD kRecordsDrainMs = 2000;
+
+CRITICAL_SECTION lock;
+WorkerState state;
+DWORD callStart = 0;
+HANDLE worker = nullptr;
+std::string unreadable; // a record that was none, for the report
+
+class Locked {
+public:
+    Locked() { EnterCriticalSection(&lock); }
+    ~Locked() { LeaveCriticalSection(&lock); }
+};
+
+DWORD WINAPI ReadRecords(LPVOID pipe)
+{
+    std::string partial;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        partial.append(buffer, got);
+        std::string::size_type newline;
+        while ((newline = partial.find('\n')) != std::string::npos) {
+            std::string record = partial.substr(0, newline);
+            partial.erase(0, newline + 1);
+            Locked locked;
+            bool wasInCall = state.inCall;
+            std::string wasCall = state.call;
+            if (!ApplyRecord(record, &state) && unreadable.empty())
+                unreadable = record;
+            if (state.inCall && (!wasInCall || state.call != wasCall || record.compare(0, 5, "call ") == 0))
+                callStart = GetTickCount();
+        }
+    }
+    return 0;
+}
+
+// Quotes an argument as the C runtime reads it back: backslashes double
+// only before a quote.
+std::wstring Quoted(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::wstring::size_type backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+HANDLE Inheritable(DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (!handle || handle == INVALID_HANDLE_VALUE
+        || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+// The worker's own words for a run cut short, or what its end tells.
+std::string WhatHappened(DWORD exitCode)
+{
+    if (!state.lastWords.empty())
+        return state.lastWords;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", exitCode);
+    // A process ended by an exception it did not survive ends with its code.
+    bool exception = (exitCode & 0xC0000000ul) == 0xC0000000ul;
+    std::string how = exception ? std::string("ended by exception ") + code : "status " + std::to_string(exitCode);
+    if (state.inCall)
+        return "host: the plug-in ended the process in " + CallAndLine(state.call, state.line) + " (" + how + ")";
+    return "host: the plug-in ended the process between calls, on a thread of its own, after "
+        + CallAndLine(state.call, state.line) + " (" + how + ")";
+}
+
+[[noreturn]] void EndWorkerAndRun(const std::string& lastWords)
+{
+    TerminateProcess(worker, 1);
+    WaitForSingleObject(worker, 5000);
+    std::string summary;
+    {
+        Locked locked;
+        summary = Summary(state.tally);
+    }
+    SayLastLines(lastWords, summary);
+    EndProcessNow(1);
+}
+
+BOOL WINAPI ReportInterruption(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    EndWorkerAndRun("host: interrupted; the run is cut short");
+}
+
+}
+
+std::string Milliseconds(DWORD ms)
+{
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
+{
+    InitializeCriticalSection(&lock);
+    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
+        return 1;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size())));
+    std::wstring commandLine = Quoted(self) + L" " + kWorkerOption + L" "
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(writeEnd)));
+    for (const std::wstring& argument : arguments)
+        commandLine += L" " + Quoted(argument);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
+    startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
+    startup.hStdError = Inheritable(STD_ERROR_HANDLE);
+    // The worker ends with this process, however it ends.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job)
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    SetConsoleCtrlHandler(ReportInterruption, TRUE);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(self.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+            &startup, &started)) {
+        Complain("host: cannot start its worker process (Windows error %lu)\n", GetLastError());
+        return 1;
+    }
+    worker = started.hProcess;
+    if (job)
+        AssignProcessToJobObject(job, worker);
+    ResumeThread(started.hThread);
+    CloseHandle(started.hThread);
+    CloseHandle(writeEnd);
+    for (HANDLE handle : { startup.hStdInput, startup.hStdOutput, startup.hStdError })
+        if (handle)
+            CloseHandle(handle);
+    HANDLE reader = CreateThread(nullptr, 0, ReadRecords, readEnd, 0, nullptr);
+
+    while (WaitForSingleObject(worker, kPollMs) == WAIT_TIMEOUT) {
+        std::string late;
+        {
+            Locked locked;
+            if (state.inCall && !state.boxShown && !state.over && GetTickCount() - callStart >= callTimeoutMs)
+                late = "host: " + CallAndLine(state.call, state.line) + " did not return within "
+                    + Milliseconds(callTimeoutMs);
+        }
+        if (!late.empty())
+            EndWorkerAndRun(late);
+    }
+    WaitForSingleObject(reader, kRecordsDrainMs);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(worker, &exitCode);
+    Locked locked;
+    if (!unreadable.empty())
+        Complain("host: the worker wrote a record that is none: \"%s\"\n", unreadable.c_str());
+    if (state.over && !state.withSummary)
+        return state.status;
+    if (state.over && state.lastWords.empty()) {
+        SayLastLines("", Summary(state.tally));
+        return state.status;
+    }
+    SayLastLines(WhatHappened(exitCode), Summary(state.tally));
+    return 1;
+}
