@@ -20,9 +20,11 @@
 //                 FreeLibraryAndExitThread
 //   sys_key       key 37 posts X as WM_SYSKEYDOWN/WM_SYSKEYUP, Alt held
 //   lparam_one    key 37 posts X as WM_KEYDOWN/WM_KEYUP with lParam 1
+//   char_key      key 37 posts a WM_CHAR 'x' between X's WM_KEYDOWN and WM_KEYUP
 //   late_key      key 28 posts X 100 ms after HandleKey returned; 37 nothing
 //   bad_name      EnumerateProgrammableFunction returns the address 16
 //   thread_crash  HandleKey starts a thread that crashes 100 ms later
+//   exit_later    HandleKey starts a thread that ends the process 100 ms later
 //   changes_folder HandleKey makes C:\ the current folder, then posts as
 //                 the real plug-in does for key 37
 // A plug-in that posts X for key 37 posts it as the real one does, unless its
@@ -52,6 +54,8 @@
 #define FAULT_bad_name 19
 #define FAULT_thread_crash 20
 #define FAULT_changes_folder 21
+#define FAULT_exit_later 22
+#define FAULT_char_key 23
 #define FAULT_IS(name) (PLUGIN_FAULT == FAULT_##name)
 
 #if FAULT_IS(stdcall)
@@ -89,6 +93,12 @@ namespace {
     Sleep(100);
     PostX(WM_KEYDOWN, WM_KEYUP, 0);
     return 0;
+}
+
+[[maybe_unused]] DWORD WINAPI ExitLater(LPVOID)
+{
+    Sleep(100);
+    ExitProcess(3);
 }
 
 [[maybe_unused]] DWORD WINAPI CrashLater(LPVOID)
@@ -166,11 +176,20 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
 #elif FAULT_IS(lparam_one)
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 1);
+#elif FAULT_IS(char_key)
+    HWND player = FindWindowA(kKeyWindowClass, NULL);
+    if (code == 37 && player) {
+        PostMessageA(player, WM_KEYDOWN, 'X', 0);
+        PostMessageA(player, WM_CHAR, 'x', 0);
+        PostMessageA(player, WM_KEYUP, 'X', 0);
+    }
 #elif FAULT_IS(late_key)
     if (code == 28)
         CloseHandle(CreateThread(NULL, 0, PostXLater, NULL, 0, NULL));
 #elif FAULT_IS(thread_crash)
     CloseHandle(CreateThread(NULL, 0, CrashLater, NULL, 0, NULL));
+#elif FAULT_IS(exit_later)
+    CloseHandle(CreateThread(NULL, 0, ExitLater, NULL, 0, NULL));
 #elif FAULT_IS(changes_folder)
     SetCurrentDirectoryA("C:\\");
     if (code == 37)

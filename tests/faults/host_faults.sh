@@ -127,6 +127,7 @@ ExitProcess(0) in DllMain, on loading  | exit_on_load  | key 37\nexpect answer 1
 ExitThread(0) in HandleKey             | exit_thread   | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
 FreeLibraryAndExitThread in HandleKey  | free_and_exit | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
 a crash on a thread the plug-in started, after HandleKey returned | thread_crash | key 37\nwait 2000\nfocus\n | 1 | $one_key | re:host: the plug-in crashed on a thread the plug-in started: access violation 0xC0000005 at thread_crash_plugin\.dll+0x[0-9A-F]*
+ExitProcess(3) on a thread the plug-in started, after HandleKey returned | exit_later | key 37\nwait 2000\nfocus\n | 1 | $one_key | host: the plug-in ended the process between calls, on a thread of its own, after HandleKey (line 1) (status 3)
 a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
 EOF
 fi
@@ -274,6 +275,9 @@ if in_part player; then
     host "X posted with lParam 1" --player-log "$work/player.log" "$faults/lparam_one_plugin.dll"
     expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
         "line 2: NOT MET: expect received +X -X: item 1 should be +X, was +X with lParam 0x00000001"
+    host "a WM_CHAR posted between X's key messages" --player-log "$work/player.log" "$faults/char_key_plugin.dll"
+    expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
+        "line 2: NOT MET: expect received +X -X: item 2 should be -X, was WM_CHAR wParam=0x78 lParam=0x00000000"
 
     # Keys that come after their event's end are no later event's.
     printf 'key 28\nexpect received nothing\nwait 500\nkey 37\nexpect received +X -X\n' >"$work/in"

@@ -56,6 +56,14 @@ void CheckRead(const std::string& text)
         Require(!ReceivedItem(text).empty(), "a key line is a received item", text);
         break;
     }
+    case MessageLine: {
+        PlayerLogLine again = ReadPlayerLogLine(MessageLogLine(line.keyName, line.wParam, line.lParam));
+        Require(again.kind == MessageLine && again.keyName == line.keyName && again.wParam == line.wParam
+                && again.lParam == line.lParam,
+            "a message line read, written and read again is the same", text);
+        Require(!ReceivedItem(text).empty(), "a message line is a received item", text);
+        break;
+    }
     case MarkLine: {
         PlayerLogLine again = ReadPlayerLogLine(MarkLogLine(line.run, line.mark));
         Require(again.kind == MarkLine && again.run == line.run && again.mark == line.mark,

@@ -18,6 +18,7 @@ const char* KindName(PlayerLogKind kind)
     case KeyUpLine: return "key up";
     case SysKeyDownLine: return "syskey down";
     case SysKeyUpLine: return "syskey up";
+    case MessageLine: return "message";
     case FrontKeyWindowLine: return "front key window";
     case FrontFocusWindowLine: return "front focus window";
     case MarkLine: return "mark";
@@ -49,6 +50,8 @@ const ReadCase kReadCases[] = {
     { "key down X wParam=0x158 lParam=0x1", KeyDownLine, "X", 0x158, 1, 0, 0 },
     { "syskey down X wParam=0x58 lParam=0x20000000", SysKeyDownLine, "X", 0x58, 0x20000000, 0, 0 },
     { "syskey up X wParam=0x58 lParam=0xE0000000", SysKeyUpLine, "X", 0x58, 0xE0000000, 0, 0 },
+    { "message WM_CHAR wParam=0x78 lParam=0x00000000", MessageLine, "WM_CHAR", 0x78, 0, 0, 0 },
+    { "message 0x0108 wParam=0x01 lParam=0x00000002", MessageLine, "0x0108", 1, 2, 0, 0 },
     { "mark 12345.3", MarkLine, "", 0, 0, 12345, 3 },
     { "mark 1.1", MarkLine, "", 0, 0, 1, 1 },
     { "mark 4294967295.4294967295", MarkLine, "", 0, 0, 4294967295ul, 4294967295ul },
@@ -78,6 +81,8 @@ const ReadCase kReadCases[] = {
     { "key sideways X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "syskey X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "sys key down X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "message WM_CHAR wParam=0x78", OtherLine, "", 0, 0, 0, 0 },
+    { "message WM_CHAR X wParam=0x78 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=0x00000000\r", OtherLine, "", 0, 0, 0, 0 },
     { "mark", OtherLine, "", 0, 0, 0, 0 },
     { "mark 3", OtherLine, "", 0, 0, 0, 0 },
@@ -121,6 +126,7 @@ TEST(PlayerLog, TheWriterWritesEachKindSo)
         { KeyLogLine(KeyUpLine, "X", 0x158, 0xFFFFFFFF), "key up X wParam=0x158 lParam=0xFFFFFFFF" },
         { KeyLogLine(SysKeyDownLine, "X", 0x58, 0x20000000), "syskey down X wParam=0x58 lParam=0x20000000" },
         { KeyLogLine(SysKeyUpLine, "X", 0x58, 0xE0000000), "syskey up X wParam=0x58 lParam=0xE0000000" },
+        { MessageLogLine("WM_CHAR", 0x78, 0), "message WM_CHAR wParam=0x78 lParam=0x00000000" },
         { MarkLogLine(12345, 3), "mark 12345.3" },
         { MarkLogLine(1000000000, 4294967295ul), "mark 1000000000.4294967295" },
     };

@@ -255,6 +255,8 @@ TEST(Script, ReceivedAgainstExpected)
             "item 1 should be +X, was +X with lParam 0x00000001" },
         { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0xC0000001" },
             "item 2 should be -X, was -X with lParam 0xC0000001" },
+        { {}, { "message WM_CHAR wParam=0x78 lParam=0x00000000" },
+            "item 1 should be nothing more, was WM_CHAR wParam=0x78 lParam=0x00000000" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.difference, FirstDifference(c.expected, ReceivedItems(c.playerLines)));
@@ -288,6 +290,7 @@ TEST(Script, PlayerLogLinesAsReceivedItems)
         { "syskey down X wParam=0x58 lParam=0x20000000", "+X as WM_SYSKEYDOWN with lParam 0x20000000" },
         { "syskey up X wParam=0x58 lParam=0x00000000", "-X as WM_SYSKEYUP" },
         { "key down X wParam=0x58 lParam=0x00000001", "+X with lParam 0x00000001" },
+        { "message WM_CHAR wParam=0x78 lParam=0x00000000", "WM_CHAR wParam=0x78 lParam=0x00000000" },
         { "front key window", "front:key" },
         { "front focus window", "front:focus" },
         { "ready", "" },

@@ -246,6 +246,8 @@ std::string ReceivedItem(const std::string& playerLine)
         }
         return item;
     }
+    if (line.kind == MessageLine)
+        return line.keyName + " " + Printable(playerLine.substr(playerLine.find(" wParam=") + 1));
     switch (line.kind) {
     case FrontKeyWindowLine:
         return "front:key";

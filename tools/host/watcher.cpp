@@ -34,11 +34,9 @@ DWORD WINAPI ReadRecords(LPVOID pipe)
             std::string record = partial.substr(0, newline);
             partial.erase(0, newline + 1);
             Locked locked;
-            bool wasInCall = state.inCall;
-            std::string wasCall = state.call;
             if (!ApplyRecord(record, &state) && unreadable.empty())
                 unreadable = record;
-            if (state.inCall && (!wasInCall || state.call != wasCall || record.compare(0, 5, "call ") == 0))
+            else if (record.compare(0, 5, "call ") == 0)
                 callStart = GetTickCount();
         }
     }
@@ -76,6 +74,18 @@ HANDLE Inheritable(DWORD which)
     return copy;
 }
 
+// "WinSta0\\Default": the window station and desktop of the calling thread.
+std::wstring DesktopName()
+{
+    wchar_t station[256] = L"";
+    wchar_t desktop[256] = L"";
+    DWORD size = 0;
+    if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station, &size)
+        || !GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desktop, sizeof desktop, &size))
+        return L"";
+    return std::wstring(station) + L"\\" + desktop;
+}
+
 // The worker's own words for a run cut short, or what its end tells.
 std::string WhatHappened(DWORD exitCode)
 {
@@ -86,6 +96,8 @@ std::string WhatHappened(DWORD exitCode)
     // A process ended by an exception it did not survive ends with its code.
     bool exception = (exitCode & 0xC0000000ul) == 0xC0000000ul;
     std::string how = exception ? std::string("ended by exception ") + code : "status " + std::to_string(exitCode);
+    if (state.call.empty())
+        return "host: the worker process ended before it loaded the plug-in (" + how + ")";
     if (state.inCall)
         return "host: the plug-in ended the process in " + CallAndLine(state.call, state.line) + " (" + how + ")";
     return "host: the plug-in ended the process between calls, on a thread of its own, after "
@@ -138,6 +150,10 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         commandLine += L" " + Quoted(argument);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    // On this process's desktop, where the player it drives is.
+    std::wstring desktop = DesktopName();
+    if (!desktop.empty())
+        startup.lpDesktop = &desktop[0];
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
     startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);

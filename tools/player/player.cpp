@@ -5,7 +5,8 @@
 //
 // Each log line, on standard output and in the --log file, is written by
 // player_log_format.h: "ready" once both windows exist, each key message
-// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP: each its kind), each
+// (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP: each its kind; the other
+// keyboard messages, WM_CHAR and the like, as "message"), each
 // window that comes to the front, "mark RUN.N" for each mark
 // (player_protocol.h) that reaches the key window, and "closed" at the end.
 // It exits when either window is closed or a line "quit" arrives on standard
@@ -100,6 +101,23 @@ void Paint(HWND window)
     EndPaint(window, &paint);
 }
 
+// The keyboard messages besides the four key messages, by name.
+std::string NameOfMessage(UINT message)
+{
+    switch (message) {
+    case WM_CHAR: return "WM_CHAR";
+    case WM_DEADCHAR: return "WM_DEADCHAR";
+    case WM_SYSCHAR: return "WM_SYSCHAR";
+    case WM_SYSDEADCHAR: return "WM_SYSDEADCHAR";
+    case WM_UNICHAR: return "WM_UNICHAR";
+    default: {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", message);
+        return hex;
+    }
+    }
+}
+
 bool IsKeyWindow(HWND window)
 {
     char className[64] = "";
@@ -141,6 +159,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             PostQuitMessage(0);
         return 0;
     default:
+        if (message >= WM_KEYFIRST && message <= WM_KEYLAST && window == keyWindow) {
+            Log(MessageLogLine(NameOfMessage(message), static_cast<unsigned long>(wParam),
+                static_cast<unsigned long>(lParam)));
+            return 0;
+        }
         if (message == markMessage && markMessage != 0) {
             Log(MarkLogLine(static_cast<unsigned long>(lParam), static_cast<unsigned long>(wParam)));
             return 0;

@@ -99,6 +99,13 @@ std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned lon
     return words + name + fields;
 }
 
+std::string MessageLogLine(const std::string& name, unsigned long wParam, unsigned long lParam)
+{
+    char fields[48];
+    std::snprintf(fields, sizeof fields, " wParam=0x%02lX lParam=0x%08lX", wParam, lParam);
+    return "message " + name + fields;
+}
+
 bool IsKeyKind(PlayerLogKind kind)
 {
     return kind == KeyDownLine || kind == KeyUpLine || kind == SysKeyDownLine || kind == SysKeyUpLine;
@@ -134,6 +141,13 @@ PlayerLogLine ReadPlayerLogLine(const std::string& text)
         return Line(OtherLine);
     if (words.size() == 5 && (words[0] == "key" || words[0] == "syskey") && (words[1] == "down" || words[1] == "up"))
         return ReadKey(words);
+    if (words.size() == 4 && words[0] == "message") {
+        PlayerLogLine line = Line(MessageLine);
+        line.keyName = words[1];
+        if (!ReadHexField(words[2], "wParam", &line.wParam) || !ReadHexField(words[3], "lParam", &line.lParam))
+            return Line(OtherLine);
+        return line;
+    }
     if (words.size() == 2 && words[0] == "mark")
         return ReadMark(words[1]);
     return Line(OtherLine);

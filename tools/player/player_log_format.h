@@ -5,6 +5,7 @@
 //   ready                                      both windows exist
 //   key down NAME wParam=0xWW lParam=0xLLLLLLLL a WM_KEYDOWN (key up: WM_KEYUP)
 //   syskey down NAME wParam=... lParam=...     a WM_SYSKEYDOWN (syskey up: WM_SYSKEYUP)
+//   message NAME wParam=... lParam=...         another keyboard message: WM_CHAR...
 //   front key window / front focus window      that window came to the front
 //   mark RUN.N                                 the driver's mark N of run RUN
 //   closed                                     the player has shut down
@@ -21,6 +22,7 @@ enum PlayerLogKind {
     KeyUpLine,
     SysKeyDownLine,
     SysKeyUpLine,
+    MessageLine,
     FrontKeyWindowLine,
     FrontFocusWindowLine,
     MarkLine,
@@ -30,7 +32,7 @@ enum PlayerLogKind {
 
 struct PlayerLogLine {
     PlayerLogKind kind;
-    std::string keyName;       // key and syskey lines: "X", "Down", "0x1B"...
+    std::string keyName;       // key and syskey lines: "X", "Down", "0x1B"...; message lines: "WM_CHAR"...
     unsigned long wParam;      // key lines
     unsigned long lParam;      // key lines
     unsigned long run;         // mark lines
@@ -41,6 +43,10 @@ std::string ReadyLogLine();
 // kind is one of the four key kinds; name is the key's name: no spaces, not
 // empty.
 std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned long wParam, unsigned long lParam);
+
+// A keyboard message other than the four key messages; name is its name:
+// no spaces, not empty.
+std::string MessageLogLine(const std::string& name, unsigned long wParam, unsigned long lParam);
 
 // Whether a kind is one of KeyDownLine, KeyUpLine, SysKeyDownLine, SysKeyUpLine.
 bool IsKeyKind(PlayerLogKind kind);
