@@ -295,29 +295,38 @@ if in_part player; then
         "$faults/changes_folder_plugin.dll") <"$work/in" >"$work/out" 2>&1 || status=$?
     expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
 
-    # A second host on the same player: the first, in its wait, sees the
-    # second's marks and keys.
-    printf 'focus\nwait 3000\nkey 37\nexpect received +X -X\n' >"$work/first.script"
+    # A second host on the same player: the first, between two of its lines
+    # (read from a pipe, so that the second has run to its end between
+    # them, however long a loaded machine takes), sees the second's marks and
+    # keys.
+    mkfifo "$work/first.in"
     bounded "$bound" "the first host" "$wine" run "$host" --player-log "$work/player.log" "$faults/silent_plugin.dll" \
-        "$work/first.script" </dev/null >"$work/first.out" 2>&1 &
+        <"$work/first.in" >"$work/first.out" 2>&1 &
     first=$!
     # shellcheck disable=SC2016 # expands when it runs
     at_exit 'kill "$first"'
-    if ! wait_for_log "$work/first.out" "line 2: wait" 300 "$first"; then
+    exec 3>"$work/first.in"
+    printf 'focus\n' >&3
+    if ! wait_for_log "$work/first.out" "line 1: focus:" 300 "$first"; then
         name="a second host on the same player"
-        fail_run "the first host never reached its wait"
+        cp "$work/first.out" "$work/out"
+        fail_run "the first host never ran its first line"
     else
         printf 'key 37\nexpect received +X -X\n' >"$work/in"
-        host "a second host, started in the first's wait" --player-log "$work/player.log" "$good"
+        host "a second host, started between the first's lines" --player-log "$work/player.log" "$good"
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
+        printf 'key 37\nexpect received +X -X\n' >&3
+        exec 3>&-
         status=0
         wait "$first" || status=$?
         cp "$work/first.out" "$work/out"
         name="the first host, whose player a second host drove meanwhile"
         expect 1 "host: 2 events; 0 of 1 expectations met; 0 bad lines; 2 player-log faults" \
+            "line 2: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
             "host: another host is driving this player: marks of another run came among this run's, so what the player received cannot be told apart" \
-            "line 4: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
+            "line 3: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
     fi
+    exec 3>&-
 
     # Any folder name: the plug-in, the script and the player's log in one.
     folder="$work/Загрузки 下载"

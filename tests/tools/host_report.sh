@@ -139,34 +139,54 @@ fi
 
 # --- A wait waits ----------------------------------------------------------
 # Timed from the report's own lines as they appear: the wait's line comes
-# before its pause, the next event's after it.
-printf 'focus\nwait 300\nfocus\n' >"$work/wait.script"
-bounded 30 "host_report: wait 300" "$wine" run "$host" "$plugin" "$work/wait.script" </dev/null >"$work/wait.out" 2>&1 &
-waiter=$!
-at_exit 'kill "$waiter" 2>/dev/null'
+# before its pause, the next event's after it. A look that came so late (a
+# loaded machine) that both lines were already there tells nothing: the run
+# is tried again, three runs at most.
+printf 'focus\nwait 1000\nfocus\n' >"$work/wait.script"
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
-waited_from=""
 waited=""
-tries=0
-while [ -z "$waited" ] && [ "$tries" -lt 3000 ]; do
-    if [ -z "$waited_from" ] && grep -q '^line 2: wait 300 ms' "$work/wait.out"; then
-        waited_from=$(now_ms)
-    fi
-    if [ -n "$waited_from" ] && grep -q '^line 3: focus' "$work/wait.out"; then
-        waited=$(($(now_ms) - waited_from))
-    fi
-    tries=$((tries + 1))
-    sleep 0.005
+late_looks=0
+for _ in 1 2 3; do
+    bounded 30 "host_report: wait 1000" "$wine" run "$host" "$plugin" "$work/wait.script" </dev/null \
+        >"$work/wait.out" 2>&1 &
+    waiter=$!
+    # shellcheck disable=SC2016 # expands when it runs
+    at_exit 'kill "$waiter" 2>/dev/null'
+    waited_from=""
+    late=no
+    tries=0
+    while [ "$tries" -lt 3000 ]; do
+        running=yes
+        kill -0 "$waiter" 2>/dev/null || running=no
+        if [ -z "$waited_from" ] && grep -q '^line 2: wait 1000 ms' "$work/wait.out"; then
+            if grep -q '^line 3: ' "$work/wait.out"; then
+                late=yes
+                break
+            fi
+            waited_from=$(now_ms)
+        fi
+        if [ -n "$waited_from" ] && grep -q '^line 3: focus' "$work/wait.out"; then
+            waited=$(($(now_ms) - waited_from))
+            break
+        fi
+        # Ended, and looked at once more after its end: nothing more will come.
+        [ "$running" = yes ] || break
+        tries=$((tries + 1))
+        sleep 0.005
+    done
+    wait "$waiter"
+    [ "$late" = yes ] || break
+    late_looks=$((late_looks + 1))
 done
-wait "$waiter"
 if [ -z "$waited" ]; then
-    fail "wait 300: the wait's line and the next event's were not both seen" "$work/wait.out"
-elif [ "$waited" -lt 200 ]; then
-    fail "wait 300: the next line came $waited ms after the wait's, not after the pause" "$work/wait.out"
+    fail "wait 1000: the wait's line and then the next event's were not seen ($late_looks looks too late)" \
+        "$work/wait.out"
+elif [ "$waited" -lt 500 ]; then
+    fail "wait 1000: the next line came $waited ms after the wait's, not after the pause" "$work/wait.out"
 else
-    ok "wait 300 pauses: the next line came $waited ms later"
+    ok "wait 1000 pauses: the next line came $waited ms later"
 fi
 
 # --- What the player logged before the run ---------------------------------

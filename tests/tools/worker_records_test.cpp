@@ -61,6 +61,14 @@ TEST(WorkerRecords, HowTheRunEnds)
     }
 }
 
+TEST(WorkerRecords, TheFirstEndIsHeard)
+{
+    WorkerState state;
+    EXPECT_TRUE(ApplyRecord("end host: the plug-in crashed on a thread the plug-in started: access violation", &state));
+    EXPECT_TRUE(ApplyRecord("end host: the host crashed: access violation", &state));
+    EXPECT_EQ("host: the plug-in crashed on a thread the plug-in started: access violation", state.lastWords);
+}
+
 TEST(WorkerRecords, ARecordThatIsNoneChangesNothing)
 {
     const char* none[] = { "", "call", "call 3", "call -1 HandleKey", "call x HandleKey", "done now", "box",

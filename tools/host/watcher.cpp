@@ -15,6 +15,9 @@ WorkerState state;
 DWORD callStart = 0;
 HANDLE worker = nullptr;
 std::string unreadable; // a record that was none, for the report
+// Set by Ctrl-C before it ends the worker: the worker's end is then the
+// interruption's to report, not the main thread's.
+volatile LONG interrupted = 0;
 
 class Locked {
 public:
@@ -121,6 +124,7 @@ BOOL WINAPI ReportInterruption(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
+    InterlockedExchange(&interrupted, 1);
     EndWorkerAndRun("host: interrupted; the run is cut short");
 }
 
@@ -192,6 +196,11 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         }
         if (!late.empty())
             EndWorkerAndRun(late);
+    }
+    if (interrupted) {
+        // The handler prints the last lines and ends the process.
+        for (;;)
+            Sleep(INFINITE);
     }
     WaitForSingleObject(reader, kRecordsDrainMs);
     DWORD exitCode = 0;

@@ -66,6 +66,9 @@ bool ApplyRecord(const std::string& record, WorkerState* state)
         return true;
     }
     if (word == "end" && !rest.empty()) {
+        // Two threads may end the run at once: the first to say so is heard.
+        if (state->over)
+            return true;
         state->over = true;
         state->withSummary = true;
         state->status = 1;

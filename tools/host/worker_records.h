@@ -5,7 +5,8 @@
 //   done               it returned
 //   box                the call shows a box for a person to read: stop its bound
 //   tally E X U B F C P the run's counts so far (Tally, in that order)
-//   end TEXT           the run is over, cut short: TEXT is what happened
+//   end TEXT           the run is over, cut short: TEXT is what happened (a
+//                      second end, from another thread, changes nothing)
 //   finish STATUS      the run is over: the summary, then STATUS
 //   stop STATUS        the run never began (a message said why): STATUS alone
 //
