@@ -15,6 +15,8 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=tests/tools/seen_player.sh
+. "$(dirname "$0")/../tools/seen_player.sh"
 part=$1
 shift
 wine=$1
@@ -239,7 +241,7 @@ fi
 
 if in_part player; then
     # Against a running player.
-    start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+    start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$good" || exit 1
 
     # The file named is the file loaded: a relative name is relative to the
     # current folder, never a DLL of that name beside the host.
@@ -347,7 +349,7 @@ if in_part player; then
     for try in 1 2 3; do
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
-        start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+        start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$good" || exit 1
         host "a player started anew on an earlier player's log, try $try" --player-log "$work/player.log" "$good"
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
     done

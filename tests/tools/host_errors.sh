@@ -5,6 +5,8 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=tests/tools/seen_player.sh
+. "$(dirname "$0")/seen_player.sh"
 wine=$1
 host=$2
 plugin=$3
@@ -147,7 +149,7 @@ player_refuses "player: a log it cannot write" 1 "player: cannot write the log f
 
 # Against a running player: each run credits an event with what came after
 # its own mark, never with an earlier run's lines or the player's start-up.
-start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$plugin" || exit 1
 printf 'key 44\nexpect received nothing\nkey 37\nexpect received +X -X\n' >"$work/in"
 run "a run against the player" 0 "host: 2 events; 2 of 2 expectations met; 0 bad lines" \
     --player-log "$work/player.log" "$plugin"

@@ -11,6 +11,8 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=tests/tools/seen_player.sh
+. "$(dirname "$0")/seen_player.sh"
 wine=$1
 host=$2
 plugin=$3
@@ -63,7 +65,7 @@ reached_summary() {
     grep -q '^host: [0-9]* events; ' "$work/$1.out"
 }
 
-start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$plugin" || exit 1
 # A player stopped below must go on before it can end.
 at_exit 'kill -CONT "$player" 2>/dev/null'
 
