@@ -11,7 +11,7 @@
 #                       WHAT COMMAND...
 # The stand-in player:  start_player WINE PLAYER_EXE LOG
 # Building (dev):       build PRESET [TARGET...], quietly
-# The built files:      $PLUGIN_DLL $HOST_EXE $PLAYER_EXE $SELFTEST_EXE, and
+# The built files:      plugin_dll_in FOLDER, $HOST_EXE $PLAYER_EXE $SELFTEST_EXE, and
 #                       tree_files PRESET for $tree_bin and $tree_wine
 #
 # The stand-in player's log holds one event a line (CRLF line ends: it is
@@ -29,11 +29,18 @@
 # "key up V wParam=0x56 lParam=0x00000000" and not "key up Volume...".
 
 # shellcheck disable=SC2034,SC2016 # variables for the sourcing scripts; actions run later
-# The file names of what the build makes, named here alone.
-PLUGIN_DLL=remotebridge.dll
+# The programs' file names, by their CMake targets.
 HOST_EXE=host.exe
 PLAYER_EXE=player.exe
 SELFTEST_EXE=selftest.exe
+
+# plugin_dll_in FOLDER: the plug-in's file name, as the project in FOLDER
+# sets it, once: set(PLUGIN_NAME ...) in its plugin/CMakeLists.txt.
+plugin_dll_in() {
+    plugin_name=$(sed -n 's/^set(PLUGIN_NAME \([A-Za-z0-9_.-]*\))$/\1/p' "$1/plugin/CMakeLists.txt" 2>/dev/null)
+    [ -n "$plugin_name" ] || die "no set(PLUGIN_NAME ...) in $1/plugin/CMakeLists.txt"
+    echo "$plugin_name.dll"
+}
 
 # tree_files PRESET: the programs' folder and the Wine wrapper of a build tree
 # (relative to the project folder).

@@ -22,6 +22,8 @@ shift
 wine=$1
 host=$2
 good=$3
+# The plug-in's file name, as the build named it.
+plugin_dll=$(basename "$good")
 faults=$4
 player_exe=$5
 make_work
@@ -246,14 +248,14 @@ if in_part player; then
     # The file named is the file loaded: a relative name is relative to the
     # current folder, never a DLL of that name beside the host.
     mkdir "$work/here"
-    cp "$faults/silent_plugin.dll" "$work/here/$PLUGIN_DLL"
+    cp "$faults/silent_plugin.dll" "$work/here/$plugin_dll"
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
-    for named in "$PLUGIN_DLL" ".\\$PLUGIN_DLL"; do
+    for named in "$plugin_dll" ".\\$plugin_dll"; do
         name="the plug-in named $named, a silent one, in the current folder"
         status=0
         (cd "$work/here" && bounded "$bound" "$name" "$wine" run "$host" --player-log ../player.log "$named") \
             <"$work/in" >"$work/out" 2>&1 || status=$?
-        loaded="host: loaded $(windows_path "$work/here/$PLUGIN_DLL")"
+        loaded="host: loaded $(windows_path "$work/here/$plugin_dll")"
         if [ "$(tr -d '\r' <"$work/out" | head -n 1)" != "$loaded" ]; then
             fail_run "the first line is not \"$loaded\""
         else
@@ -333,14 +335,14 @@ if in_part player; then
     # Any folder name: the plug-in, the script and the player's log in one.
     folder="$work/Загрузки 下载"
     mkdir "$folder"
-    cp "$good" "$folder/$PLUGIN_DLL"
+    cp "$good" "$folder/$plugin_dll"
     printf 'key 37\nexpect answer 1\nexpect received +X -X\n' >"$folder/key.script"
     ln -s "$work/player.log" "$folder/player.log"
     : >"$work/in"
-    host "a folder named in other letters" --player-log "$folder/player.log" "$folder/$PLUGIN_DLL" \
+    host "a folder named in other letters" --player-log "$folder/player.log" "$folder/$plugin_dll" \
         "$folder/key.script"
     expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
-        "host: loaded $(windows_path "$folder/$PLUGIN_DLL")"
+        "host: loaded $(windows_path "$folder/$plugin_dll")"
 
     # A player started anew on the log of an earlier player: once it is ready
     # (however long a loaded machine takes), the host follows the new log,

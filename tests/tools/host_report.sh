@@ -102,8 +102,9 @@ awk 'done { next }
     inside { print }' "$readme" >"$work/excerpt"
 # Up to the host's summary; the module's path, which names the reader's own
 # folder, is compared by its form alone.
+plugin_pattern=$(basename "$plugin" | sed 's/[.]/\\./g')
 loaded_as_plugin() {
-    sed 's/^host: loaded .*\\remotebridge\.dll\r*$/host: loaded <PLUGIN>/' "$1"
+    sed "s/^host: loaded .*\\\\$plugin_pattern\r*\$/host: loaded <PLUGIN>/" "$1"
 }
 loaded_as_plugin "$work/excerpt" | sed -n '1,/^host: [0-9]* events; /p' >"$work/excerpt.host"
 sed '1,/^host: [0-9]* events; /d' "$work/excerpt" >"$work/excerpt.dev"
