@@ -1,6 +1,6 @@
 // The exports with fixed answers: the mask, the programmable functions and
 // the About box; and the desktop each loaded plug-in starts on.
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "remotebridge_version.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // HandleKey against the key tables: every row, an exhaustive sweep of codes
 // and states, argument slots, and a player that is absent, gone or restarted.
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "wait_for.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // AreYouInFocus: each step of the test, and the window-system calls it makes.
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 namespace {
 

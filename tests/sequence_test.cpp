@@ -1,7 +1,7 @@
 // The sequence comparer every plug-in test relies on: what it lets pass, what
 // it refuses, and the report it prints. A comparer that passed too much would
 // let every other test pass over a fault.
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 
 namespace {
 

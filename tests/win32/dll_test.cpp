@@ -1,6 +1,6 @@
 // What only the real binary can show: its calling convention, its life as a
 // module, and the plug-in driving a player in another process.
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "../../tools/player/player_log_format.h"
 #include "paths.h"
 #include "pe_tables.h"

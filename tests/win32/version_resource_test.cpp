@@ -1,7 +1,7 @@
 // The version resource of the loaded DLL, read back from its file as
 // Explorer's properties page and an installer read it.
 #include "paths.h"
-#include "plugin_test.h"
+#include "plugin_fixture.h"
 #include "remotebridge_version.h"
 
 #include <cstdio>

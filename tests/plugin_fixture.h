@@ -1,8 +1,8 @@
 // The shared base of the plug-in tests: a freshly loaded plug-in on a fresh
 // desktop per test, windows named for the messages of a failure, and one
 // sequence comparer.
-#ifndef TESTS_PLUGIN_TEST_H
-#define TESTS_PLUGIN_TEST_H
+#ifndef TESTS_PLUGIN_FIXTURE_H
+#define TESTS_PLUGIN_FIXTURE_H
 
 #include "desktop.h"
 #include "player_classes.h"
