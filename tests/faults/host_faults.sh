@@ -227,9 +227,8 @@ if in_part input; then
             elif [ "$last" = "host: $events events; 0 of 0 expectations met; 0 bad lines" ] &&
                 ! grep -q '^host: interrupted' "$work/out"; then
                 # The whole script ran though the signal was sent: under Wine a
-                # Ctrl-C now and then reaches the handler only seconds later
-                # (measured: sent 0 s after the start, the run over 4 s
-                # later). This try says nothing of Ctrl-C.
+                # Ctrl-C now and then reaches the handler only seconds later.
+                # This try says nothing of Ctrl-C.
                 echo "note  $name: the run went to its end before the signal was handled; not counted"
             else
                 fail_run "the line before the summary is not the interruption"
