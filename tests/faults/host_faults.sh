@@ -343,15 +343,17 @@ if in_part player; then
     expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
         "host: loaded $(windows_path "$folder/$plugin_dll")"
 
-    # A player started anew on the log of an earlier player: once it is ready
-    # (however long a loaded machine takes), the host follows the new log,
-    # and the player's start-up lines are nobody's.
+    # A player started anew, on the same log file: once it is ready (however
+    # long a loaded machine takes), the host follows the new log, and the
+    # player's start-up lines are nobody's. The earlier player's log goes
+    # first: its "ready" would pass for the new player's.
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
     for try in 1 2 3; do
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
+        rm -f "$work/player.log"
         start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$good" || exit 1
-        host "a player started anew on an earlier player's log, try $try" --player-log "$work/player.log" "$good"
+        host "a player started anew on the same log file, try $try" --player-log "$work/player.log" "$good"
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
     done
 fi
