@@ -1,13 +1,13 @@
 #!/bin/sh
 # A crash ends what crashed within seconds, says so, and leaves no player
 # behind.
-#   crash_checks.sh WINE HOST_EXE FAULTY_PLUGIN_DLL CRASH_PROBE_EXE
+#   crash_checks.sh WINE HOST_EXE CRASHING_PLUGIN_DLL CRASH_PROBE_EXE
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
 wine=$1
 host=$2
-faulty=$3
+crashing=$3
 probe=$4
 # Seconds, not minutes, with room for a loaded machine.
 bound=30
@@ -20,13 +20,13 @@ run_bounded() {
 }
 
 printf 'key 37\nexpect answer 1\n' >"$work/in"
-run_bounded "$wine" run "$host" "$faulty"
+run_bounded "$wine" run "$host" "$crashing"
 status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     fail "host with a crashing plug-in: still running after $bound s" "$work/out"
 elif [ "$status" -ne 1 ]; then
     fail "host with a crashing plug-in: exit status $status, expected 1" "$work/out"
-elif ! grep -qF 'line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at faulty_plugin.dll+0x' \
+elif ! grep -qF 'line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at crashing_plugin.dll+0x' \
     "$work/out"; then
     fail "host with a crashing plug-in: no report of the crash" "$work/out"
 elif ! grep -qF 'host: 1 events; 0 of 0 expectations met; 0 bad lines' "$work/out"; then
@@ -52,7 +52,7 @@ fi
 printf 'focus\n' >"$work/in"
 gone=no
 for _ in 1 2 3 4 5 6 7 8 9 10; do
-    run_bounded "$wine" run "$host" "$faulty"
+    run_bounded "$wine" run "$host" "$crashing"
     if grep -qF 'the player is not running' "$work/out"; then
         gone=yes
         break
