@@ -7,6 +7,7 @@
 
 #include "window_calls.h"
 
+#include <string>
 #include <vector>
 
 namespace desktop {
@@ -21,10 +22,37 @@ void Reset();
 HWND MakeWindow(const char* className, HWND owner);
 void RemoveWindow(HWND window);
 
-// Puts a window in front, as the user would; nullptr leaves none in front.
+// Puts a window in front, as the user would. On the stand-in, nullptr
+// leaves none in front; a real desktop always has a window in front, and
+// there a failure to take the front throws, blaming the desktop.
 void BringToFront(HWND window);
 // What GetForegroundWindow answers.
 HWND FrontWindow();
+
+// What is in front, for a failure's message: on a real desktop, a window of
+// a program the test did not start is named as the desktop's doing, not
+// the plug-in's.
+std::string DescribeFront();
+
+// A visible window of another program (another process, on Windows),
+// made once and kept: what is in front on a real desktop when none of the
+// test's windows is.
+HWND OtherProgramWindow();
+
+// Whether Windows refused the front to a window of the tests' own, found
+// once before the tests (FindWhetherTheFrontIsRefused). The tests that
+// need the front are then skipped, each counted, never failed. Always false
+// on the stand-in.
+bool FrontRefused();
+
+// For a test that needs only the player out of the front: other in front,
+// or, where Windows refused the front, whatever window holds it (never one
+// of the test's player windows, which then never come to the front).
+inline void KeepThePlayerOutOfFront(HWND other)
+{
+    if (!FrontRefused())
+        BringToFront(other);
+}
 
 // ShowWindow with one of SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED,
 // SW_SHOWMAXIMIZED or SW_RESTORE, done at once.
@@ -51,6 +79,27 @@ std::vector<WindowCall> TakeCalls();
 void AnswerNextAboutBox(int result);
 std::vector<AboutBox> TakeAboutBoxes();
 
+#ifdef _WIN32
+// Tries to bring a window of this program's to the front; true when Windows
+// refused. FrontRefused answers it from then on.
+bool FindWhetherTheFrontIsRefused();
+// From now on the desktop refuses the front as Windows' foreground lock
+// would: its own front-taking and the plug-in's SetForegroundWindow fail.
+// For a check of the skipping path on a desktop that never refuses.
+void RefuseTheFront();
+// What ends the run when a test can never go on (an About box that stays
+// open): it prints and ends the process; the default ends it with status 1.
+void OnRunEnd(void (*end)(const std::string& what));
+#endif
+
 }
+
+// A test that needs a window of its own in front skips itself, counted,
+// when Windows refused the front.
+#define SKIP_UNLESS_THE_FRONT_IS_OURS()                                                                                \
+    do {                                                                                                               \
+        if (desktop::FrontRefused())                                                                                   \
+            GTEST_SKIP() << "Windows refused this program the front: this test needs it";                              \
+    } while (false)
 
 #endif

@@ -17,6 +17,15 @@ const milliseconds kProcessStarts { 20000 };
 const milliseconds kProcessEnds { 20000 };
 const milliseconds kComesToFront { 10000 };
 const milliseconds kBoxAppears { 10000 };
+// From the moment a test asks for the next About box to be answered until
+// the box is gone: past it, the run is ended, the box named.
+const milliseconds kBoxStaysOpen { 15000 };
+// A window of the test's own taking the front: Windows does it at once, or
+// refuses.
+const milliseconds kTakesFront { 2000 };
+// How long a failure's message watches the front for another program's
+// window.
+const milliseconds kFrontWatched { 200 };
 const milliseconds kStateChanges { 10000 };
 // How long a batch of calls on a hung player may take before it counts as
 // blocked: far past what the batch needs, well inside the test's time-out.

@@ -15,7 +15,7 @@ selftest_beside_player() { # wine folder
     start_player "$1" "$2/$PLAYER_EXE" "$work/player.log" ||
         { echo "dev: release --check: FAILED: the unpacked $PLAYER_EXE did not start" >&2; return 1; }
     refusal=0
-    output=$(cd "$2" && bounded 60 "dev: release --check: selftest beside a player" "$1" run "./$SELFTEST_EXE" 2>&1) ||
+    output=$(cd "$2" && bounded 60 "dev: release --check: selftest beside a player" "$1" run "./$SELFTEST_EXE" 2>&1 </dev/null) ||
         refusal=$?
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
@@ -24,9 +24,11 @@ selftest_beside_player() { # wine folder
         return 1
     fi
     echo "dev: release --check: $output"
-    # The player's windows go a moment after its process.
+    # The player's windows go a moment after its process. A part of no test
+    # refuses as the whole suite would, and runs nothing when nothing is in
+    # the way.
     tries=0
-    while (cd "$2" && "$1" run "./$SELFTEST_EXE" --gtest_list_tests 2>&1) | grep -q 'a player is running'; do
+    while (cd "$2" && "$1" run "./$SELFTEST_EXE" --part=NoSuchTest 2>&1 </dev/null) | grep -q 'a player is running'; do
         tries=$((tries + 1))
         [ "$tries" -le 50 ] || { echo "dev: release --check: FAILED: the player's windows stayed" >&2; return 1; }
         sleep 0.2
@@ -90,12 +92,14 @@ at_exit '"$wine" stop'
 status=0
 selftest_beside_player "$wine" "$unpacked" || status=1
 if [ "$status" -eq 0 ]; then
-    (cd "$unpacked" && bounded 300 "dev: release --check: selftest" "$wine" run "./$SELFTEST_EXE") >"$work/selftest.log" 2>&1 ||
+    (cd "$unpacked" && bounded 300 "dev: release --check: selftest" "$wine" run "./$SELFTEST_EXE") </dev/null >"$work/selftest.log" 2>&1 ||
         status=1
     tail -n 1 "$work/selftest.log"
-    # Its lines end in CRLF: it is a Windows program.
-    tr -d '\r' <"$work/selftest.log" | grep -qE '^[0-9]+ passed, [0-9]+ failed$' ||
-        { echo "dev: release --check: FAILED: selftest ended without its \"N passed, N failed\" line" >&2; status=1; }
+    # Only a whole run with no failure and no skip passes: under Wine the
+    # front is never refused, so a skip here is a fault too. Its lines end in
+    # CRLF: it is a Windows program.
+    tail -n 1 "$work/selftest.log" | tr -d '\r' | grep -qE '^[1-9][0-9]* passed, 0 failed$' ||
+        { echo "dev: release --check: FAILED: selftest did not end with a whole run's \"N passed, 0 failed\"" >&2; status=1; }
     [ "$status" -eq 0 ] || { grep -E 'FAILED|Failure' "$work/selftest.log" >&2 || true; }
 fi
 "$wine" stop

@@ -5,6 +5,8 @@
 #include "desktop.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -127,6 +129,26 @@ void BringToFront(HWND handle)
 HWND FrontWindow()
 {
     return foreground;
+}
+
+std::string DescribeFront()
+{
+    return foreground ? "window " + std::to_string(reinterpret_cast<uintptr_t>(foreground)) : "no window";
+}
+
+HWND OtherProgramWindow()
+{
+    // The stand-in has no processes: a window of a class no test makes, made
+    // again after each reset.
+    static HWND other = nullptr;
+    if (!other || Locate(other) == windows.end())
+        other = MakeWindow("StandInOtherProgram", nullptr);
+    return other;
+}
+
+bool FrontRefused()
+{
+    return false;
 }
 
 void ShowNow(HWND handle, int command)

@@ -127,7 +127,7 @@ protected:
         focus = Make(kFocusWindowClass, "focus window");
         key = Make(kKeyWindowClass, "key window");
         other = Make(kOtherClass, "other window");
-        desktop::BringToFront(other);
+        desktop::KeepThePlayerOutOfFront(other);
     }
 
     // Sends one event and checks its result, its calls and its messages.
@@ -287,6 +287,7 @@ TEST_F(KeyTranslation, LatchKeyFlipsTheLatchBothWays)
 
 TEST_F(KeyTranslation, ActivatePlayerBringsTheKeyWindowToTheFront)
 {
+    SKIP_UNLESS_THE_FRONT_IS_OURS();
     struct FunctionCase {
         DWORD isFunction;
         DWORD index;
@@ -357,6 +358,7 @@ std::string Describe(const desktop::ShowState& state)
 
 TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
 {
+    SKIP_UNLESS_THE_FRONT_IS_OURS();
     for (const PlacementCase& c : kPlacementCases) {
         SCOPED_TRACE(c.situation);
         Remove(key);
@@ -372,7 +374,8 @@ TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
         std::string want = Describe(c.after);
         EXPECT_TRUE(WaitFor([&] { return Describe(desktop::StateOf(key)) == want; }, waits::kStateChanges))
             << "expected " << want << ", got " << Describe(desktop::StateOf(key));
-        EXPECT_TRUE(WaitFor([&] { return desktop::FrontWindow() == key; }, waits::kComesToFront));
+        EXPECT_TRUE(WaitFor([&] { return desktop::FrontWindow() == key; }, waits::kComesToFront))
+            << "in front: " << desktop::DescribeFront();
         EXPECT_TRUE(desktop::TakeMessages(key).empty());
     }
 }
@@ -380,6 +383,7 @@ TEST_F(KeyTranslation, ActivatePlayerRestoresAMinimizedVisiblePlayerAlone)
 TEST_F(KeyTranslation, PlayerAbsentTakesNothing)
 {
     Remove(key);
+    HWND front = desktop::FrontWindow();
     for (WORD state : { 0, 1, 2, 3 }) {
         for (WORD code = 0; code <= 60; ++code) {
             EXPECT_EQ(0, Key(code, state)) << "code " << code << ", state " << state;
@@ -388,7 +392,7 @@ TEST_F(KeyTranslation, PlayerAbsentTakesNothing)
     }
     EXPECT_EQ(0, Function(0, 1));
     EXPECT_TRUE(SameSequence({ FindWindowCall(kKeyWindowClass) }, desktop::TakeCalls()));
-    EXPECT_EQ(other, desktop::FrontWindow());
+    EXPECT_EQ(front, desktop::FrontWindow());
     EXPECT_TRUE(desktop::TakeMessages(focus).empty());
     EXPECT_EQ(0, LatchSet());
 }
@@ -405,6 +409,7 @@ TEST_F(KeyTranslation, LatchKeyWithThePlayerGoneLeavesTheLatch)
 // these names alone, whatever the rest of the suite calls them.
 TEST_F(PluginTest, ThePlayerIsFoundByItsWindowsClassNames)
 {
+    SKIP_UNLESS_THE_FRONT_IS_OURS();
     HWND focus = Make("STUDIO", "the player's focus window");
     HWND key = Make("BaseWindow_RootWnd", "the player's key window");
     EXPECT_EQ(1, Key(37, 1));

@@ -4,7 +4,8 @@
 namespace {
 
 enum Front {
-    NothingInFront,
+    NothingInFront, // on the stand-in alone: a real desktop always has a window in front
+    AnotherProgramInFront,
     FocusInFront,
     OwnedByFocusInFront,
     OwnedByOwnedInFront, // owned by a window that the focus window owns
@@ -25,22 +26,34 @@ struct FocusCase {
 const FocusCase kFocusCases[] = {
     { "no focus window", false, OtherInFront, false, 0, false },
     { "no focus window, latch set", false, OtherInFront, true, 0, false },
-    { "no focus window, nothing in front, latch set", false, NothingInFront, true, 0, false },
+    { "no focus window, another program in front, latch set", false, AnotherProgramInFront, true, 0, false },
     { "focus window in front", true, FocusInFront, false, 1, false },
     { "focus window in front, latch set", true, FocusInFront, true, 1, false },
     { "window owned by the focus window in front", true, OwnedByFocusInFront, false, 1, true },
     { "window two owners from the focus window in front", true, OwnedByOwnedInFront, false, 0, true },
     { "other application in front", true, OtherInFront, false, 0, true },
     { "other application in front, latch set", true, OtherInFront, true, 1, true },
+    { "another program in front", true, AnotherProgramInFront, false, 0, true },
+    { "another program in front, latch set", true, AnotherProgramInFront, true, 1, true },
+#ifndef _WIN32
+    { "no focus window, nothing in front, latch set", false, NothingInFront, true, 0, false },
     { "nothing in front", true, NothingInFront, false, 0, true },
     { "nothing in front, latch set", true, NothingInFront, true, 1, true },
+#endif
     { "key window in front", true, KeyInFront, false, 0, true },
     { "key window in front, latch set", true, KeyInFront, true, 1, true },
     { "window owned by the key window in front", true, OwnedByKeyInFront, false, 0, true },
 };
 
+// Each case puts a chosen window in front.
 class FocusTest : public PluginTest {
 protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        SKIP_UNLESS_THE_FRONT_IS_OURS();
+    }
+
     // Sets up one case's desktop and returns the window put in front.
     HWND Arrange(const FocusCase& c)
     {
@@ -51,6 +64,9 @@ protected:
         HWND front = nullptr;
         switch (c.front) {
         case NothingInFront:
+            break;
+        case AnotherProgramInFront:
+            front = desktop::OtherProgramWindow();
             break;
         case FocusInFront:
             front = focus;
@@ -92,13 +108,14 @@ TEST_P(FocusSteps, AnswerAndCalls)
 {
     const FocusCase& c = GetParam();
     HWND front = Arrange(c);
-    ASSERT_EQ(front, desktop::FrontWindow());
-    EXPECT_EQ(c.focused, plugin.AreYouInFocus());
+    ASSERT_EQ(front, desktop::FrontWindow()) << "in front: " << desktop::DescribeFront();
+    EXPECT_EQ(c.focused, plugin.AreYouInFocus()) << "in front: " << desktop::DescribeFront();
 
     // Lookups alone, each optional: it asks of nothing else.
     EXPECT_TRUE(SameSequence(
         { FindWindowCall(kFocusWindowClass), GetForegroundWindowCall(), GetWindowCall(front, GW_OWNER) },
-        desktop::TakeCalls()));
+        desktop::TakeCalls()))
+        << "in front: " << desktop::DescribeFront();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FocusSteps, ::testing::ValuesIn(kFocusCases));

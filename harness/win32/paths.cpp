@@ -27,6 +27,25 @@ std::wstring BesideProgram(const wchar_t* name)
     return ProgramFolder() + name;
 }
 
+std::wstring Launchable(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH)
+        return path;
+    // The long form reaches GetShortPathNameW whatever its length.
+    std::wstring whole = path.compare(0, 4, L"\\\\?\\") == 0 ? path : L"\\\\?\\" + path;
+    DWORD size = GetShortPathNameW(whole.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring shortPath(size, L'\0');
+    DWORD length = GetShortPathNameW(whole.c_str(), &shortPath[0], size);
+    if (length == 0 || length >= size)
+        return path;
+    shortPath.resize(length);
+    if (shortPath.compare(0, 4, L"\\\\?\\") == 0)
+        shortPath.erase(0, 4);
+    return shortPath.size() < MAX_PATH ? shortPath : path;
+}
+
 std::string Utf8(const std::wstring& text)
 {
     if (text.empty())

@@ -14,6 +14,11 @@ std::wstring ProgramFolder();
 // The file named beside the running program.
 std::wstring BesideProgram(const wchar_t* name);
 
+// The path as CreateProcessW and LoadLibraryW take it: one of MAX_PATH
+// letters or more in its short (8.3) form, where its volume keeps short
+// names; any other path as it is.
+std::wstring Launchable(const std::wstring& path);
+
 std::string Utf8(const std::wstring& text);
 
 // What Windows says of the error, on one line, in UTF-8.

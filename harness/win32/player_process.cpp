@@ -6,8 +6,21 @@
 
 PlayerProcess::PlayerProcess(const std::wstring& arguments)
 {
-    std::wstring program = BesideProgram(L"player.exe");
-    std::wstring command = L"\"" + program + L"\" " + arguments;
+    Start(BesideProgram(L"player.exe"), arguments);
+}
+
+PlayerProcess::PlayerProcess(const std::wstring& program, const std::wstring& arguments)
+{
+    Start(program, arguments);
+}
+
+void PlayerProcess::Start(const std::wstring& program, const std::wstring& arguments)
+{
+    // A path of MAX_PATH letters or more starts only in its short form, in
+    // a working folder of that form.
+    std::wstring launched = Launchable(program);
+    std::wstring command = L"\"" + launched + L"\" " + arguments;
+    std::wstring folder = launched.substr(0, launched.find_last_of(L"\\/") + 1);
     job = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -20,8 +33,8 @@ PlayerProcess::PlayerProcess(const std::wstring& arguments)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
-    BOOL started = CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-        nullptr, &startup, &process);
+    BOOL started = CreateProcessW(launched.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     DWORD error = GetLastError();
     CloseHandle(nowhere);
     if (!started)
@@ -54,7 +67,7 @@ HWND PlayerProcess::WaitForWindow(const char* className)
         return found != nullptr;
     };
     if (!WaitFor(made, waits::kProcessStarts))
-        throw std::runtime_error(std::string("the player never made its window of class ") + className);
+        throw std::runtime_error(std::string("the child process never made its window of class ") + className);
     return found;
 }
 

@@ -4,14 +4,20 @@
 // tests see every window-system call it makes. Every set-up call is checked:
 // one that fails throws, naming the call and its error.
 #include "desktop.h"
+#include "player_classes.h"
 #include "plugin_module.h"
 #include "wait_for.h"
 #include "win32/paths.h"
 #include "win32/pe_tables.h"
+#include "win32/player_process.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -27,7 +33,17 @@ std::vector<WindowCall> calls;
 std::set<std::string> registeredClasses;
 std::vector<HWND> madeWindows;
 
+// Set when the front is to be refused, as Windows' foreground lock does:
+// the desktop's own front-taking and the plug-in's SetForegroundWindow then
+// fail, and nothing else changes.
+bool refuseTheFront = false;
+// Found before the tests: Windows refused a window of this program the front.
+bool frontRefused = false;
+void (*endRun)(const std::string& what) = nullptr;
+
 bool answerWaiting = false;
+// While the plug-in's MessageBoxA call has not returned.
+std::atomic<bool> inBox { false };
 // The thread that showed the box the closer waits for: the closer answers a
 // box of that thread's alone, never another program's.
 std::atomic<DWORD> boxThread { 0 };
@@ -92,7 +108,7 @@ BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM 
 BOOL WINAPI RecordSetForegroundWindow(HWND window)
 {
     Record(SetForegroundWindowCall(window));
-    return SetForegroundWindow(window);
+    return refuseTheFront ? FALSE : SetForegroundWindow(window);
 }
 
 BOOL WINAPI RecordShowWindowAsync(HWND window, int command)
@@ -112,7 +128,10 @@ int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     answerWaiting = false;
     boxThread = GetCurrentThreadId();
-    return MessageBoxA(owner, text, caption, type);
+    inBox = true;
+    int result = MessageBoxA(owner, text, caption, type);
+    inBox = false;
+    return result;
 }
 
 struct Recorder {
@@ -309,36 +328,63 @@ HWND ShownBoxOf(DWORD thread)
     return box;
 }
 
+// Has the box's own thread end it with the result: EndDialog works only
+// there, and so it works whether or not the box is the active window.
+std::string EndBox(HWND box, int result)
+{
+    // The box's procedure is known before the first message reaches ours.
+    WNDPROC earlier = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(box, GWLP_WNDPROC));
+    if (!earlier)
+        return Failed("GetWindowLongPtrA(GWLP_WNDPROC)");
+    if (earlier != EndingBoxProcedure)
+        boxProcedure = earlier;
+    if (!SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingBoxProcedure)))
+        return Failed("SetWindowLongPtrA(GWLP_WNDPROC)");
+    if (!PostMessageA(box, kEndBoxMessage, static_cast<WPARAM>(result), 0))
+        return Failed("PostMessageA");
+    return "";
+}
+
+void EndTheRun(const std::string& what)
+{
+    if (endRun)
+        endRun(what);
+    std::fflush(stdout);
+    std::printf("\nFAILED: %s; the run cannot go on\n", what.c_str());
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+    for (;;)
+        Sleep(INFINITE);
+}
+
 // Waits for the About box on a thread of its own, reads it as the user sees
-// it, and closes it: pressing OK, or ending it with another result. Only the
-// box shown by this program's MessageBoxA call is touched: another program's
-// box (another test program on the same desktop) is theirs to answer. A step
-// that fails is kept for TakeAboutBoxes to report.
+// it, and ends it with the result, on the box's own thread. Only the box
+// shown by this program's MessageBoxA call is touched: another program's box
+// (another test program on the same desktop) is theirs to answer. A step
+// that fails is kept for TakeAboutBoxes to report. A box still open
+// kBoxStaysOpen after the closer began ends the run, named: the test thread
+// is inside MessageBoxA, and nothing else would ever end it.
 void CloseAboutBox(int result)
 {
+    auto began = std::chrono::steady_clock::now();
+    auto left = [&] {
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        return spent < waits::kBoxStaysOpen ? waits::kBoxStaysOpen - spent : std::chrono::milliseconds(0);
+    };
     HWND box = nullptr;
     // Read only once the box has set up its controls and is shown.
     auto appeared = [&] { return closerCalledOff || (box = ShownBoxOf(boxThread)) != nullptr; };
-    if (!WaitFor(appeared, waits::kBoxAppears) || !box)
-        return; // the test sees no box and says so
-    aboutBoxes.push_back(AboutBox {
-        GetWindow(box, GW_OWNER), TextOf(GetDlgItem(box, kMessageBoxTextId)), TextOf(box), ShownType(box), true });
-    if (result == IDOK) {
-        HWND ok = GetDlgItem(box, IDOK);
-        if (!ok)
-            closerProblem = Failed("GetDlgItem(IDOK)");
-        else
-            SendMessageA(ok, BM_CLICK, 0, 0);
-        return;
+    if (WaitFor(appeared, waits::kBoxAppears) && box) {
+        aboutBoxes.push_back(AboutBox {
+            GetWindow(box, GW_OWNER), TextOf(GetDlgItem(box, kMessageBoxTextId)), TextOf(box), ShownType(box), true });
+        closerProblem = EndBox(box, result);
     }
-    // EndDialog works only on the box's own thread: have the box call it.
-    SetLastError(0);
-    boxProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingBoxProcedure)));
-    if (!boxProcedure)
-        closerProblem = Failed("SetWindowLongPtrA(GWLP_WNDPROC)");
-    else if (!PostMessageA(box, kEndBoxMessage, static_cast<WPARAM>(result), 0))
-        closerProblem = Failed("PostMessageA");
+    if (!inBox || WaitFor([] { return !inBox || closerCalledOff; }, left()))
+        return; // no box is open now; the test sees what came and says so
+    box = ShownBoxOf(boxThread);
+    EndTheRun(std::string("an About box stayed open ") + std::to_string(waits::kBoxStaysOpen.count() / 1000)
+        + " s, " + (box ? "shown, and not ended by EndDialog on its own thread" : "and never found shown on the desktop")
+        + (closerProblem.empty() ? "" : " (" + closerProblem + ")"));
 }
 
 void JoinAboutBoxCloser()
@@ -355,6 +401,79 @@ void CallOffAboutBoxCloser()
     closerCalledOff = false;
 }
 
+
+const char kOtherProgramClass[] = "RemoteBridgeTestOtherProgram";
+const wchar_t kOtherProgramSwitch[] = L"--as-another-program-with-a-window";
+// Sent to the other program once it holds the front, with this process's id:
+// on Windows only the foreground process may hand the front on, and this
+// hands it back for the next test.
+const UINT kHandTheFrontBack = WM_APP + 2;
+
+LRESULT CALLBACK OtherProgramProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kHandTheFrontBack) {
+        AllowSetForegroundWindow(static_cast<DWORD>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Started with kOtherProgramSwitch, this program is "another program": it
+// shows one window, and its main is never reached. Its job ends it with the
+// program that started it.
+struct AnotherProgram {
+    AnotherProgram()
+    {
+        const wchar_t* command = GetCommandLineW();
+        const wchar_t* found = std::wcsstr(command, kOtherProgramSwitch);
+        if (!found || found[std::wcslen(kOtherProgramSwitch)] != L'\0')
+            return;
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = OtherProgramProcedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = kOtherProgramClass;
+        RegisterClassA(&windowClass);
+        HWND window = CreateWindowExA(0, kOtherProgramClass, "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+            40, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        MSG msg;
+        while (window && GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        ExitProcess(window ? 0 : 1);
+    }
+} anotherProgram;
+
+std::unique_ptr<PlayerProcess> otherProgram;
+HWND otherProgramWindow = nullptr;
+
+// Puts the window in front and sees it there.
+bool TakeFront(HWND window)
+{
+    if (refuseTheFront)
+        return false;
+    SetForegroundWindow(window);
+    if (!WaitFor([window] { return GetForegroundWindow() == window; }, waits::kTakesFront))
+        return false;
+    if (window == otherProgramWindow) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(window, kHandTheFrontBack, GetCurrentProcessId(), 0, SMTO_ABORTIFHUNG, 1000, &answer);
+    }
+    return true;
+}
+
+// What a failure says of a window in front.
+std::string DescribeWindow(HWND window)
+{
+    if (!window)
+        return "no window";
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    std::string whose = process == GetCurrentProcessId() ? "of this program"
+        : window == otherProgramWindow                   ? "of the test's other program"
+                                                         : "of another program (process " + std::to_string(process) + ")";
+    return "a window of class \"" + std::string(className) + "\" " + whose;
+}
 }
 
 PluginExports LoadPlugin()
@@ -363,7 +482,7 @@ PluginExports LoadPlugin()
     // By its full path, so no other file of the name is loaded instead, and
     // in wide characters, so the folder may have any name.
     std::wstring path = BesideProgram(L"" PLUGIN_FILE_NAME);
-    module = LoadLibraryW(path.c_str());
+    module = LoadLibraryW(Launchable(path).c_str());
     if (!module)
         throw std::runtime_error("cannot load " + Utf8(path) + ": " + WindowsErrorText(GetLastError()));
     static bool named = false;
@@ -422,19 +541,79 @@ void RemoveWindow(HWND window)
 
 void BringToFront(HWND window)
 {
-    if (window) {
-        Check(SetForegroundWindow(window) != FALSE, "SetForegroundWindow");
-        return;
-    }
-    // A window of ours that leaves the front as it goes leaves nothing there.
-    HWND passing = MakeWindow("PassingWindow", nullptr);
-    Check(SetForegroundWindow(passing) != FALSE, "SetForegroundWindow");
-    RemoveWindow(passing);
+    if (!window)
+        throw std::logic_error("a real desktop cannot be left with nothing in front: bring another program's "
+                               "window to the front instead (desktop::OtherProgramWindow)");
+    // A failure of the test, not a throw: the test's own checks then say
+    // what came of it.
+    if (!TakeFront(window))
+        ADD_FAILURE() << "the desktop, not the plug-in: Windows did not bring the test's window to the front; in front "
+                         "is "
+                      << DescribeWindow(GetForegroundWindow())
+                      << ". Something else took the front: do not click or type while the tests run";
 }
 
 HWND FrontWindow()
 {
     return GetForegroundWindow();
+}
+
+std::string DescribeFront()
+{
+    // A program that takes the front may hold it only now and then: the
+    // front is watched for a moment, and one of its windows seen there is
+    // named.
+    auto strangers = [](HWND window) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char className[64] = "";
+        GetClassNameA(window, className, sizeof className);
+        bool players = lstrcmpA(className, kKeyWindowClass) == 0 || lstrcmpA(className, kFocusWindowClass) == 0;
+        return window && process != GetCurrentProcessId() && window != otherProgramWindow && !players;
+    };
+    HWND front = GetForegroundWindow();
+    HWND stranger = nullptr;
+    WaitFor([&] { return strangers(stranger = GetForegroundWindow()); }, waits::kFrontWatched);
+    if (!strangers(stranger))
+        return DescribeWindow(front);
+    return DescribeWindow(stranger) + " (the desktop, not the plug-in: a program the test did not start took the "
+        + "front; do not click or type while the tests run)";
+}
+
+HWND OtherProgramWindow()
+{
+    if (!otherProgram) {
+        wchar_t self[32768] = L"";
+        DWORD length = GetModuleFileNameW(nullptr, self, 32768);
+        Check(length > 0 && length < 32768, "GetModuleFileNameW");
+        otherProgram.reset(new PlayerProcess(self, kOtherProgramSwitch));
+        otherProgramWindow = otherProgram->WaitForWindow(kOtherProgramClass);
+    }
+    return otherProgramWindow;
+}
+
+bool FrontRefused()
+{
+    return frontRefused;
+}
+
+bool FindWhetherTheFrontIsRefused()
+{
+    HWND window = MakeWindow("RemoteBridgeTestFrontCheck", nullptr);
+    bool taken = TakeFront(window);
+    RemoveWindow(window);
+    frontRefused = !taken;
+    return frontRefused;
+}
+
+void RefuseTheFront()
+{
+    refuseTheFront = true;
+}
+
+void OnRunEnd(void (*end)(const std::string& what))
+{
+    endRun = end;
 }
 
 void ShowNow(HWND window, int command)

@@ -85,6 +85,7 @@ TEST_F(RealBinary, ItsTablesAreWhatTheHostAndAnyWindowsNeed)
 
 TEST_F(RealBinary, EveryExportIsCdeclAndReadsOnlyItsSlots)
 {
+    SKIP_UNLESS_THE_FRONT_IS_OURS();
     HWND owner = Make(kOtherClass, "host window");
     HWND key = Make(kKeyWindowClass, "key window");
     DWORD result = 0;
@@ -131,7 +132,7 @@ TEST_F(RealBinary, FreedModuleIsUnloadedAndStartsAfreshWhenLoadedAgain)
         // Each load starts on a fresh desktop: the windows are made anew.
         HWND focus = Make(kFocusWindowClass, "focus window");
         HWND other = Make(kOtherClass, "other window");
-        desktop::BringToFront(other);
+        desktop::KeepThePlayerOutOfFront(other);
         ASSERT_NE(nullptr, GetModuleHandleA(PLUGIN_FILE_NAME));
         EXPECT_EQ(0, plugin.AreYouInFocus());
         FlipLatch();
@@ -206,6 +207,7 @@ std::vector<PostedMessage> KeysInLog(const std::wstring& path, std::vector<std::
 
 TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
 {
+    SKIP_UNLESS_THE_FRONT_IS_OURS();
     TempLog log;
     const std::wstring& logPath = log.path;
     PlayerProcess player(L"--minimized --log \"" + logPath + L"\"");
@@ -235,7 +237,7 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
         EXPECT_EQ(1, plugin.HandleKey(event.isFunction, event.code, event.state));
     // The player comes to the front, restored, when its own thread gets to it.
     EXPECT_TRUE(WaitFor([&] { return desktop::FrontWindow() == key; }, waits::kComesToFront))
-        << "in front: " << desktop::FrontWindow() << ", the key window: " << key;
+        << "in front: " << desktop::DescribeFront() << "; the player's key window is " << key;
     EXPECT_TRUE(WaitFor([&] { return !IsIconic(key); }, waits::kStateChanges)) << "the player is still minimized";
     // Queued behind every key, so the player reads them all before it closes.
     PostMessageA(key, WM_CLOSE, 0, 0);
@@ -265,7 +267,7 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     DWORD_PTR reply = 0;
     ASSERT_EQ(0, SendMessageTimeoutA(key, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &reply));
     HWND other = Make(kOtherClass, "other window");
-    desktop::BringToFront(other);
+    desktop::KeepThePlayerOutOfFront(other);
     desktop::TakeCalls();
 
     const int kKeyEvents = 20000;

@@ -32,16 +32,17 @@ windows_temp=$(windows_path "$temp")
 # the command: Wine would pass them on escaped, which cmd does not read.
 status=0
 (cd "$folder" && bounded "$bound" "selftest in $folder" "$wine" run cmd /c \
-    "set TMP=$windows_temp&& set TEMP=$windows_temp&& selftest.exe --gtest_filter=-EveryState/*") </dev/null >"$work/out" 2>&1 || status=$?
+    "set TMP=$windows_temp&& set TEMP=$windows_temp&& selftest.exe --part=-EveryState/*") </dev/null >"$work/out" 2>&1 || status=$?
 files_in() {
     find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' '
 }
 left_here=$(files_in "$folder")
 expected_here=$(for file in "$selftest" "$player" "$plugin"; do basename "$file"; done | LC_ALL=C sort | tr '\n' ' ')
-if [ "$status" -ne 0 ]; then
+# A part run that passed exits 4.
+if [ "$status" -ne 4 ]; then
     grep -E 'FAILED|Failure|selftest:|passed' "$work/out" | head -n 12 >"$work/why"
     fail "selftest in \"$folder\": exit status $status (124: still running after $bound s)" "$work/why"
-elif ! last_line "$work/out" | grep -qx '[1-9][0-9]* passed, 0 failed'; then
+elif ! last_line "$work/out" | grep -qx '[1-9][0-9]* passed, 0 failed; a part run: .*'; then
     fail "selftest in \"$folder\": it did not end with its summary" "$work/out"
 elif ! tr -d '\r' <"$work/out" | grep -qxF "plug-in: $windows_folder\\$name"; then
     grep -F 'plug-in:' "$work/out" >"$work/why"

@@ -35,3 +35,28 @@ run_selftest() {
 last_line() {
     tail -n 1 "$1" | tr -d '\r'
 }
+
+# start_busy WINE BUSY_EXE OUT ARG...: busy_desktop.exe with the args, in the
+# background, until its "ready" (up to 20 s); sets $busy, ended with the
+# script. Fails, with a word, if it never got ready.
+start_busy() {
+    busy_wine=$1
+    busy_exe=$2
+    busy_out=$3
+    shift 3
+    "$busy_wine" run "$busy_exe" "$@" </dev/null >"$busy_out" 2>&1 &
+    busy=$!
+    # shellcheck disable=SC2016 # expanded when the script ends
+    at_exit 'kill "$busy"'
+    if ! wait_for_log "$busy_out" ready 200 "$busy"; then
+        echo "busy_desktop did not get ready within 20 s:" >&2
+        cat "$busy_out" >&2
+        return 1
+    fi
+}
+
+# stop_busy: ends the busy desktop started last, and waits for it.
+stop_busy() {
+    kill "$busy" 2>/dev/null || true
+    wait "$busy" 2>/dev/null || true
+}

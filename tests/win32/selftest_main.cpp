@@ -2,28 +2,41 @@
 // the plug-in's DLL beside this program, on the user's own Windows.
 //
 // Before any test it makes sure of what the tests need, and refuses (status
-// 2) with the reason: no other selftest running, no player window open (the
-// test keys would reach it), player.exe and the DLL beside it. A DLL that
-// Windows cannot load is one failed check, said once. A test that crashes is
-// a failed check too, named with its exception. Its last line is always "N
-// passed, N failed"; it exits 0 only when every test passed. It leaves no
-// window, process or file behind.
+// 2) with the reason: no argument and no GoogleTest setting (it runs its
+// whole suite), a desktop a user sees, no other selftest running, no player
+// window open (the test keys would reach it), player.exe and the DLL beside
+// it, in a folder Windows can start a program from. A DLL that Windows cannot
+// load is one failed check, said once. Then it tries the front once: when
+// Windows refuses it, it says so, and the tests that need it are skipped,
+// each counted. A test that crashes is a failed check too, named with its
+// exception. Its last line is always "N passed, N failed" (", N skipped"
+// when any was); it exits 0 only when every test of the suite ran and none
+// failed. It leaves no window, process or file behind.
+#include "desktop.h"
 #include "dll_file_check.h"
 #include "paths.h"
 #include "player_classes.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cwctype>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
 const int kFailed = 1;
 const int kRefused = 2;
+// Every test of a part passed: never a verdict on the plug-in. Not 3, the
+// status of abort().
+const int kPartPassed = 4;
 
 // Held while a selftest runs: two at once would each find the other's test
 // windows and answer the other's About box. Local: one per session, as
@@ -32,10 +45,59 @@ const wchar_t kOneAtATime[] = L"Local\\remotebridge-selftest";
 const wchar_t kPluginFile[] = L"" PLUGIN_FILE_NAME;
 const wchar_t kPlayerFile[] = L"player.exe";
 
+// Whether the program that started this one still runs: Explorer, say. Wine
+// started from a Unix shell has none.
+bool StartedByARunningProgram()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<PROCESSENTRY32W> processes;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes.push_back(entry);
+    CloseHandle(snapshot);
+    DWORD parent = 0;
+    for (const PROCESSENTRY32W& process : processes) {
+        if (process.th32ProcessID == GetCurrentProcessId())
+            parent = process.th32ParentProcessID;
+    }
+    for (const PROCESSENTRY32W& process : processes) {
+        if (parent && process.th32ProcessID == parent)
+            return true;
+    }
+    return false;
+}
+
+// Double-clicked, selftest is the only program on a console made for it,
+// which closes as it ends: it holds the window until the user has read it.
+// Run from a console (cmd, PowerShell, a CI step), with its input not a
+// console, or from a Unix shell under Wine, it ends at once.
+void HoldAWindowOfItsOwn()
+{
+    DWORD processes[2];
+    DWORD mode = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleProcessList(processes, 2) != 1 || !GetConsoleMode(input, &mode) || !StartedByARunningProgram())
+        return;
+    PrintLine("selftest: press Enter to close this window");
+    FlushConsoleInputBuffer(input);
+    wchar_t line[64];
+    DWORD read = 0;
+    ReadConsoleW(input, line, 64, &read, nullptr);
+}
+
+int End(int status)
+{
+    HoldAWindowOfItsOwn();
+    return status;
+}
+
 int Refuse(const std::string& why)
 {
     PrintLine("selftest: " + why);
-    return kRefused;
+    return End(kRefused);
 }
 
 // Takes the one-at-a-time lock for the life of the process; false when
@@ -62,33 +124,161 @@ const char* OpenPlayerClass()
     return nullptr;
 }
 
-bool Exists(const std::wstring& path)
+// What is wrong with the file beside selftest, or "".
+std::string FileProblem(const wchar_t* file, const char* what)
 {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::string name = Utf8(file);
+    DWORD attributes = GetFileAttributesW(Launchable(BesideProgram(file)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "there is no " + name + " beside selftest.exe: " + what + "; run selftest in the unpacked folder, "
+            + "with all its files";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return name + " beside selftest.exe is a folder, not the file of that name: " + what
+            + "; unpack the release again into a new folder";
+    return "";
+}
+
+// Windows starts a program and loads a DLL from a path of fewer than
+// MAX_PATH letters, or from a longer one's short form, when its volume keeps
+// short names and Windows takes it: a long folder is tried, by starting a
+// program from it, before any test.
+std::string PathProblem()
+{
+    std::wstring path = BesideProgram(kPlayerFile);
+    if (path.size() < MAX_PATH)
+        return "";
+    std::string tooLong = "the path of player.exe beside selftest.exe is " + std::to_string(path.size())
+        + " characters long, and ";
+    std::string move = "; move the folder to a path of fewer than " + std::to_string(MAX_PATH - 12) + " characters";
+    if (Launchable(path).size() >= MAX_PATH)
+        return tooLong + "it has no short form: Windows starts a program only from a path of fewer than "
+            + std::to_string(MAX_PATH) + move;
+    // selftest itself, started suspended and ended at once.
+    std::wstring self = Launchable(BesideProgram(L"selftest.exe"));
+    std::wstring command = L"\"" + self + L"\" --part=NoSuchTest";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(self.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+            &startup, &started))
+        return tooLong + "Windows did not start a program from it (" + WindowsErrorText(GetLastError()) + ")" + move;
+    TerminateProcess(started.hProcess, 0);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return "";
+}
+
+// The tests need a desktop a user sees: a service's window station has none.
+bool OnAVisibleDesktop()
+{
+    USEROBJECTFLAGS flags = {};
+    HWINSTA station = GetProcessWindowStation();
+    if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+        return true; // cannot tell: the tests will say
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// The first GoogleTest setting in the environment, or "".
+std::string GoogleTestSetting()
+{
+    wchar_t* block = GetEnvironmentStringsW();
+    std::string found;
+    for (const wchar_t* entry = block; entry && *entry && found.empty(); entry += wcslen(entry) + 1) {
+        std::wstring name(entry, wcscspn(entry + 1, L"=") + 1);
+        std::wstring upper;
+        for (wchar_t letter : name)
+            upper += static_cast<wchar_t>(std::towupper(letter));
+        if (upper.compare(0, 6, L"GTEST_") == 0)
+            found = Utf8(name);
+    }
+    FreeEnvironmentStringsW(block);
+    return found;
+}
+
+// The options of the suite's own checks, never needed by a user: a part run
+// never exits 0.
+struct Options {
+    std::string part; // a GoogleTest filter; "" for the whole suite
+    int repeat = 1;
+    bool refuseTheFront = false;
+};
+
+const char kPartOption[] = "--part=";
+const char kRepeatOption[] = "--repeat=";
+const char kRefusedFrontOption[] = "--as-if-the-front-were-refused";
+
+// Reads the arguments; "" or why they are refused.
+std::string ReadOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.compare(0, sizeof kPartOption - 1, kPartOption) == 0 && argument.size() > sizeof kPartOption - 1)
+            options->part = argument.substr(sizeof kPartOption - 1);
+        else if (argument.compare(0, sizeof kRepeatOption - 1, kRepeatOption) == 0) {
+            std::string count = argument.substr(sizeof kRepeatOption - 1);
+            if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos
+                || std::stoi(count) < 1)
+                return "--repeat takes a count from 1 to 999, not \"" + count + "\"";
+            options->repeat = std::stoi(count);
+        } else if (argument == kRefusedFrontOption)
+            options->refuseTheFront = true;
+        else if (argument.compare(0, 7, "--gtest") == 0 || argument.compare(0, 7, "/gtest") == 0)
+            return "GoogleTest's options are not for selftest (\"" + argument
+                + "\" given): it always runs its whole suite; run it with no arguments";
+        else
+            return "selftest takes no arguments (\"" + argument + "\" given): it always runs its whole suite; run it "
+                   "with no arguments";
+    }
+    if (options->repeat != 1 && options->part.empty())
+        return "--repeat is for a part run, with --part=TESTS";
+    return "";
 }
 
 // The tests that have ended, by their result: the framework's own counts
 // take a test that has not run yet as passed.
+// What a part run says after its counts; "" for the whole suite.
+std::string partNote;
+
+// Counted over every round of a repeated part run.
 class EndedTests : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestIterationStart(const ::testing::UnitTest&, int) override { passed = failed = 0; }
+    EndedTests(bool isPart, int suiteSize, int roundCount) : part(isPart), wholeSuite(suiteSize), rounds(roundCount) { }
+
+    // The part is known once the framework has filtered the suite.
+    void OnTestIterationStart(const ::testing::UnitTest& unit, int) override
+    {
+        if (part)
+            partNote = "; a part run: " + std::to_string(unit.test_to_run_count()) + " of "
+                + std::to_string(wholeSuite) + " tests, " + std::to_string(rounds) + " round" + (rounds == 1 ? "" : "s");
+    }
     void OnTestEnd(const ::testing::TestInfo& test) override
     {
         if (test.result()->Failed())
             ++failed;
-        else if (!test.result()->Skipped())
+        else if (test.result()->Skipped())
+            ++skipped;
+        else
             ++passed;
     }
 
     std::atomic<int> passed { 0 };
     std::atomic<int> failed { 0 };
+    std::atomic<int> skipped { 0 };
+
+private:
+    bool part;
+    int wholeSuite;
+    int rounds;
 };
 
 EndedTests* ended = nullptr;
 
-void PrintSummary(int passed, int failed)
+void PrintSummary(int passed, int failed, int skipped)
 {
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::string line = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+    if (skipped)
+        line += ", " + std::to_string(skipped) + " skipped";
+    std::printf("%s%s\n", line.c_str(), partNote.c_str());
     std::fflush(stdout);
 }
 
@@ -149,7 +339,9 @@ std::string Where(const void* address)
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : stage;
     std::fflush(stdout);
     std::printf("\nselftest: FAILED: %s %s; the run cannot go on\n", name.c_str(), what.c_str());
-    PrintSummary(ended ? ended->passed.load() : 0, (ended ? ended->failed.load() : 0) + 1);
+    PrintSummary(ended ? ended->passed.load() : 0, (ended ? ended->failed.load() : 0) + 1,
+        ended ? ended->skipped.load() : 0);
+    HoldAWindowOfItsOwn();
     // Nothing more of this process may run: its state is whatever the fault
     // left. Its players go with it, as their jobs close.
     TerminateProcess(GetCurrentProcess(), kFailed);
@@ -170,6 +362,18 @@ void ReportTermination()
     EndRun("ended the program: a C++ exception no one caught, or std::terminate");
 }
 
+void ReportStuckTest(const std::string& what)
+{
+    EndRun(what);
+}
+
+// abort(): in a build whose C++ exceptions cannot be unwound (clang's, over
+// mingw's C++ library), every throw ends here.
+void ReportAbort(int)
+{
+    EndRun("ended the program: abort(), or a C++ exception this build cannot unwind");
+}
+
 // The refusals, in order: the first that applies is the reason given.
 std::string WhyNot()
 {
@@ -181,33 +385,70 @@ std::string WhyNot()
             + "\" is open); close it and run selftest again, since the test keys would reach it";
     if (ProgramFolder().empty())
         return "cannot find its own folder: " + WindowsErrorText(GetLastError());
-    if (!Exists(BesideProgram(kPlayerFile)))
-        return "there is no player.exe beside selftest.exe: the tests start it as a player in another process; "
-               "run selftest in the unpacked folder, with all its files";
-    if (!Exists(BesideProgram(kPluginFile)))
-        return "there is no " PLUGIN_FILE_NAME " beside selftest.exe; run it in the unpacked folder";
-    return "";
+    std::string file = FileProblem(kPlayerFile, "the tests start it as a player in another process");
+    if (file.empty())
+        file = FileProblem(kPluginFile, "it is the plug-in the tests test");
+    if (!file.empty())
+        return file;
+    return PathProblem();
 }
 
 }
 
 int main(int argc, char** argv)
 {
-    std::string refusal = WhyNot();
+    Options options;
+    std::string refusal = ReadOptions(argc, argv, &options);
+    std::string setting = GoogleTestSetting();
+    if (refusal.empty() && !setting.empty())
+        refusal = setting + " is set: selftest always runs its whole suite and takes no GoogleTest settings; clear it "
+            + "(cmd: set " + setting + "=   PowerShell: Remove-Item Env:" + setting + ") and run selftest again";
+    if (refusal.empty() && !OnAVisibleDesktop())
+        refusal = "its window station is not visible (a service, or a CI runner installed as one): the tests need "
+                  "the desktop of a user who is logged in; run selftest there";
+    if (refusal.empty())
+        refusal = WhyNot();
     if (!refusal.empty())
         return Refuse(refusal);
     SetUnhandledExceptionFilter(ReportCrash);
     std::set_terminate(ReportTermination);
-    std::string problem = DllFileProblem(BesideProgram(kPluginFile), PLUGIN_FILE_NAME);
+    std::signal(SIGABRT, ReportAbort);
+    desktop::OnRunEnd(ReportStuckTest);
+    std::string problem = DllFileProblem(Launchable(BesideProgram(kPluginFile)), PLUGIN_FILE_NAME);
     if (!problem.empty()) {
         PrintLine("selftest: FAILED: " + problem + "; no test can run without a plug-in that loads");
-        PrintSummary(0, 1);
-        return kFailed;
+        PrintSummary(0, 1, 0);
+        return End(kFailed);
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    ended = new EndedTests;
-    ::testing::UnitTest::GetInstance()->listeners().Append(ended);
+    // Only selftest's own settings reach the framework.
+    int frameworkArgc = 1;
+    ::testing::InitGoogleTest(&frameworkArgc, argv);
+    ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    int wholeSuite = unit.total_test_count();
+    if (!options.part.empty()) {
+        GTEST_FLAG_SET(filter, options.part);
+        GTEST_FLAG_SET(repeat, options.repeat);
+    }
+    stage = "the check that Windows gives selftest the front";
+    if (options.refuseTheFront)
+        desktop::RefuseTheFront();
+    if (desktop::FindWhetherTheFrontIsRefused())
+        PrintLine("selftest: Windows refused selftest the front (a window of its own did not come to the front): "
+                  "the tests that need it are skipped, each counted. For a full run, start selftest from a console "
+                  "window in front, and do not click or type elsewhere until it ends");
+    stage = "the tests";
+    ended = new EndedTests(!options.part.empty(), wholeSuite, options.repeat);
+    unit.listeners().Append(ended);
     int status = RUN_ALL_TESTS();
-    PrintSummary(ended->passed, ended->failed);
-    return status == 0 && ended->failed == 0 ? 0 : kFailed;
+    int ran = ended->passed + ended->failed + ended->skipped;
+    if (options.part.empty() && ran != wholeSuite)
+        PrintLine("selftest: FAILED: " + std::to_string(ran) + " of its " + std::to_string(wholeSuite)
+            + " tests ended; the run is not whole");
+    int failed = ended->failed + (ran == 0 || (options.part.empty() && ran != wholeSuite) ? 1 : 0);
+    if (ran == 0)
+        PrintLine("selftest: FAILED: no test ran");
+    PrintSummary(ended->passed, failed, ended->skipped);
+    if (status != 0 || failed != 0)
+        return End(kFailed);
+    return End(options.part.empty() ? 0 : kPartPassed);
 }

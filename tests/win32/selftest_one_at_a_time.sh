@@ -39,15 +39,15 @@ if [ "$part" = selftests ]; then
     # The About-box tests, and tests that open windows of the player's classes,
     # a few times over, so that the first run is still going when the second
     # starts.
-    filter="--gtest_filter=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox:KeyTranslation.ActivatePlayer*"
+    filter="--part=PluginTest.ConfigureShowsTheAboutBox:PluginTest.EachAnswerClosesOneAboutBox:KeyTranslation.ActivatePlayer*"
     selftest_folder "$work/folder" "$selftest" "$player" "$plugin"
 
     for gap in 0 0.3; do
         rm -f "$work"/out.*
-        run_selftest "$wine" "$work/folder" "$work/out.first" "$filter" --gtest_repeat=10 &
+        run_selftest "$wine" "$work/folder" "$work/out.first" "$filter" --repeat=10 &
         first=$!
         sleep "$gap"
-        run_selftest "$wine" "$work/folder" "$work/out.second" "$filter" --gtest_repeat=10 &
+        run_selftest "$wine" "$work/folder" "$work/out.second" "$filter" --repeat=10 &
         second=$!
         wait "$first"
         first_status=$?
@@ -61,9 +61,9 @@ if [ "$part" = selftests ]; then
             fail_both "selftests ${gap} s apart: one refused for the other's test windows"
         elif [ "$refused" -ne 1 ]; then
             fail_both "selftests ${gap} s apart: $refused of the two said \"$refusal\""
-        elif [ "$statuses" != "0 2" ] && [ "$statuses" != "2 0" ]; then
-            fail_both "selftests ${gap} s apart: exit statuses $statuses, expected one 0 and one 2"
-        elif ! tail -n 1 "$(grep -LF "$refusal" "$work"/out.*)" | tr -d '\r' | grep -qx '[1-9][0-9]* passed, 0 failed'; then
+        elif [ "$statuses" != "4 2" ] && [ "$statuses" != "2 4" ]; then
+            fail_both "selftests ${gap} s apart: exit statuses $statuses, expected one 4 (a part run that passed) and one 2"
+        elif ! tail -n 1 "$(grep -LF "$refusal" "$work"/out.*)" | tr -d '\r' | grep -qx '[1-9][0-9]* passed, 0 failed; a part run: .*, 10 rounds'; then
             fail_both "selftests ${gap} s apart: the one that ran did not end with its summary"
         else
             ok "selftests ${gap} s apart: one ran ($(last_line "$(grep -LF "$refusal" "$work"/out.*)")), one refused at once"

@@ -1,0 +1,171 @@
+#!/bin/sh
+# selftest's verdict is its exit status and its last line, and neither can
+# say more than the run showed:
+#   - a plug-in with one wrong key (code 37 sends Y, not X) fails the suite:
+#     status 1, "N passed, M failed" with M >= 1, the key's test named;
+#   - a test that throws (player.exe beside it is no program) is a failed
+#     test, and the run still ends with its summary, status 1: the
+#     framework catches the exception (gcc's build), or, where the build
+#     cannot unwind it (clang's over mingw's C++ library: abort()), selftest
+#     names the test and ends the run;
+#   - a desktop that refuses the front skips the tests that need it, each
+#     named: "N passed, 0 failed, M skipped", status 0, and one line saying
+#     why and what to do;
+#   - a program that takes the front again and again once the tests have
+#     begun fails them, and the failures blame the desktop, not the plug-in;
+#   - GoogleTest's options and settings are refused (status 2, named); a part
+#     run never exits 0, and a run of no test is a failure.
+#   selftest_status.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
+set -u
+# shellcheck source=shell/common.sh
+. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=tests/win32/selftest_folder.sh
+. "$(dirname "$0")/selftest_folder.sh"
+wine=$1
+selftest=$2
+player=$3
+plugin=$4
+busy_exe=$5
+name=$(basename "$plugin")
+make_work
+
+# The plug-in's key table holds (action, key) pairs of 32-bit words; codes
+# 37, 38, 39 are strokes of X, C, V, side by side. The one X is made a Y.
+wrong_key() { # dll
+    offsets=$(LC_ALL=C grep -obUaP 'X\x00\x00\x00.{4}C\x00\x00\x00.{4}V\x00\x00\x00' "$1" | cut -d: -f1)
+    if [ "$(echo "$offsets" | sed '/^$/d' | wc -l)" -ne 1 ]; then
+        echo "selftest_status: the strokes of X, C, V are not found once in $1 (offsets: $offsets)" >&2
+        return 1
+    fi
+    printf 'Y' | dd of="$1" bs=1 seek="$offsets" conv=notrunc 2>/dev/null
+}
+
+# Runs selftest in $work/$1 with the rest as its arguments, in the
+# environment given by $run_env (NAME=VALUE words, or nothing).
+run_case() { # case args...
+    case_folder="$work/$1"
+    shift
+    status=0
+    (
+        cd "$case_folder" || exit 1
+        for setting in ${run_env:-}; do
+            export "${setting?}"
+        done
+        bounded "$bound" "selftest in $case_folder" "$wine" run ./selftest.exe "$@"
+    ) </dev/null >"$work/out" 2>&1 || status=$?
+}
+
+# --- A plug-in with one wrong key: the whole suite, a failed verdict.
+selftest_folder "$work/wrong-key" "$selftest" "$player" "$plugin"
+if wrong_key "$work/wrong-key/$name"; then
+    echo "the whole suite against a plug-in with one wrong key..."
+    run_case wrong-key
+    summary=$(last_line "$work/out")
+    failed=$(echo "$summary" | sed -n 's/^[0-9][0-9]* passed, \([0-9][0-9]*\) failed$/\1/p')
+    if [ "$status" -ne 1 ]; then
+        fail "one wrong key: exit status $status, expected 1" "$work/out"
+    elif [ -z "$failed" ] || [ "$failed" -lt 1 ]; then
+        fail "one wrong key: the last line is not \"N passed, M failed\" with M >= 1: \"$summary\"" "$work/out"
+    elif ! grep -q '^\[  FAILED  \] KeyTranslation.EveryRow' "$work/out"; then
+        fail "one wrong key: KeyTranslation.EveryRow, the test of every row, is not named as failed" "$work/out"
+    else
+        ok "one wrong key: exit 1, $summary"
+    fi
+else
+    fail "one wrong key: the plug-in could not be spoilt"
+fi
+
+# --- A test that throws: player.exe is text, so starting it throws.
+selftest_folder "$work/throws" "$selftest" "$plugin"
+printf 'This is not a program.\r\n' >"$work/throws/player.exe"
+run_case throws "--part=KeyTranslation.EveryRow:RealBinary.EventsReachAPlayerInAnotherProcessInOrder"
+summary=$(last_line "$work/out")
+caught='C++ exception with description "cannot start .*player.exe'
+ended='^selftest: FAILED: RealBinary.EventsReachAPlayerInAnotherProcessInOrder ended the program: abort()'
+if [ "$status" -ne 1 ]; then
+    fail "a test that throws: exit status $status, expected 1" "$work/out"
+elif ! echo "$summary" | grep -q '^[01] passed, 1 failed; a part run: 2 of [0-9]* tests, 1 round$'; then
+    fail "a test that throws: the last line is not its summary: \"$summary\"" "$work/out"
+elif ! grep -q "$caught" "$work/out" && ! tr -d '\r' <"$work/out" | grep -q "$ended"; then
+    fail "a test that throws: neither the exception nor the test that ended the run is named" "$work/out"
+else
+    ok "a test that throws: exit 1, $summary"
+fi
+
+# --- A desktop that refuses the front: the whole suite, skips counted.
+selftest_folder "$work/refused" "$selftest" "$player" "$plugin"
+echo "the whole suite on a desktop that refuses the front..."
+run_case refused --as-if-the-front-were-refused
+summary=$(last_line "$work/out")
+skipped=$(echo "$summary" | sed -n 's/^[1-9][0-9]* passed, 0 failed, \([1-9][0-9]*\) skipped$/\1/p')
+named=$(tr -d '\r' <"$work/out" | grep -c '^\[  SKIPPED \] [^ ]* ([0-9]* ms)$')
+if [ "$status" -ne 0 ]; then
+    fail "a refused front: exit status $status, expected 0" "$work/out"
+elif [ -z "$skipped" ]; then
+    fail "a refused front: the last line is not \"N passed, 0 failed, M skipped\": \"$summary\"" "$work/out"
+elif [ "$named" -ne "$skipped" ]; then
+    fail "a refused front: $skipped skipped, but $named named as skipped" "$work/out"
+elif [ "$(grep -c '^selftest: Windows refused selftest the front.*start selftest from a console window in front' "$work/out")" -ne 1 ]; then
+    fail "a refused front: it is not said once, with what to do" "$work/out"
+elif ! grep -q '^\[  SKIPPED \] KeyTranslation.ActivatePlayerBringsTheKeyWindowToTheFront' "$work/out"; then
+    fail "a refused front: the test of \"Activate Player\", which needs the front, was not skipped" "$work/out"
+else
+    ok "a refused front: exit 0, $summary"
+fi
+
+# --- A program that takes the front every 30 ms, started once the first
+# test has loaded the plug-in (after selftest's own check of the front).
+selftest_folder "$work/stolen" "$selftest" "$player" "$plugin"
+(cd "$work/stolen" && bounded "$bound" "selftest beside a program that takes the front" "$wine" run ./selftest.exe \
+    "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.*") </dev/null >"$work/stolen.out" 2>&1 &
+stolen=$!
+if ! wait_for_log "$work/stolen.out" plug-in: 300 "$stolen"; then
+    fail "a stolen front: selftest never named the plug-in it tests" "$work/stolen.out"
+    wait "$stolen"
+else
+    start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --for 120 || exit 1
+    status=0
+    wait "$stolen" || status=$?
+    stop_busy
+    # The failed tests whose output never blames the desktop.
+    unblamed=$(tr -d '\r' <"$work/stolen.out" | awk '
+        /^\[ RUN      \] / { blamed = 0 }
+        /the desktop, not the plug-in/ { blamed = 1 }
+        /^\[  FAILED  \] .* \([0-9]+ ms\)$/ && !blamed { print $4 }')
+    failed=$(tr -d '\r' <"$work/stolen.out" | grep -c '^\[  FAILED  \] .* ([0-9]* ms)$')
+    summary=$(last_line "$work/stolen.out")
+    if [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
+        fail "a stolen front: exit status $status, $failed tests failed; expected 1, and failures" "$work/stolen.out"
+    elif [ -n "$unblamed" ]; then
+        fail "a stolen front: these failures do not say \"the desktop, not the plug-in\": $(echo "$unblamed" | tr '\n' ' ')" \
+            "$work/stolen.out"
+    else
+        ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop; $summary"
+    fi
+fi
+
+# --- What it refuses, and the runs that never pass: case | env | argument | status | a line of its output.
+selftest_folder "$work/options" "$selftest" "$player" "$plugin"
+while IFS='|' read -r case run_env argument expected line; do
+    [ -n "$case" ] || continue
+    if [ -n "$argument" ]; then run_case options "$argument"; else run_case options; fi
+    if [ "$status" -ne "$expected" ]; then
+        fail "$case: exit status $status, expected $expected" "$work/out"
+    elif ! tr -d '\r' <"$work/out" | grep -qF "$line"; then
+        fail "$case: no line \"$line\"" "$work/out"
+    elif [ "$expected" -ne 2 ] && tr -d '\r' <"$work/out" | tail -n 1 | grep -qx '[0-9]* passed, 0 failed'; then
+        fail "$case: its last line reads as a whole run's" "$work/out"
+    else
+        ok "$case: exit $status, $(tr -d '\r' <"$work/out" | grep -F "$line" | head -n 1 | cut -c1-120)"
+    fi
+done <<EOF_CASES
+a GoogleTest filter||--gtest_filter=NoSuchTest|2|selftest: GoogleTest's options are not for selftest ("--gtest_filter=NoSuchTest" given)
+a filter of nothing||--gtest_filter=-*|2|selftest: GoogleTest's options are not for selftest
+another argument||--verbose|2|selftest: selftest takes no arguments ("--verbose" given)
+a repeat without a part||--repeat=2|2|selftest: --repeat is for a part run
+GTEST_FILTER|GTEST_FILTER=NoSuchTest||2|selftest: GTEST_FILTER is set: selftest always runs its whole suite
+shards|GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=0||2|selftest: GTEST_
+a part that passes||--part=PluginTest.WantedKeysMaskNeverChanges|4|1 passed, 0 failed; a part run: 1 of
+a part of no test||--part=NoSuchTest|1|selftest: FAILED: no test ran
+EOF_CASES
+finish
