@@ -87,4 +87,12 @@ protected:
     PluginExports plugin;
 };
 
+// A test that needs a window of its own in front skips itself, counted,
+// when Windows refused the front.
+#define SKIP_UNLESS_THE_FRONT_IS_OURS()                                                                                \
+    do {                                                                                                               \
+        if (desktop::FrontRefused())                                                                                   \
+            GTEST_SKIP() << "Windows refused this program the front: this test needs it";                              \
+    } while (false)
+
 #endif
