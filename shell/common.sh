@@ -9,6 +9,8 @@
 #                                          an interrupt), make_work
 # Waiting, bounded:     wait_for_log FILE WORDS TENTHS [PID], bounded SECONDS
 #                       WHAT COMMAND...
+# Checking a command:   check_command NAME STATUS TEXT SECONDS COMMAND...
+# Windows names:        windows_path PATH
 # The stand-in player:  start_player WINE PLAYER_EXE LOG
 # Building (dev):       build PRESET [TARGET...], quietly
 # The built files:      plugin_dll_in FOLDER, $HOST_EXE $PLAYER_EXE $SELFTEST_EXE, and
@@ -229,6 +231,47 @@ bounded() {
         return 124
     fi
     return "$bounded_status"
+}
+
+# check_command NAME STATUS TEXT SECONDS COMMAND...: runs COMMAND in the
+# current folder, bounded by SECONDS, standard input from $check_input (else
+# /dev/null), both outputs to $check_output (else $work/out). ok NAME when it
+# exited STATUS and printed each line of TEXT (none when TEXT is empty), each
+# as a part of a line, CRs ignored (a Windows program's lines end in CRLF);
+# else fail, saying what differed, with the end of its output. Returns 0 when
+# ok; COMMAND's status is $check_status.
+check_command() {
+    check_name=$1 check_expected=$2 check_text=$3 check_seconds=$4
+    shift 4
+    check_out=${check_output:-$work/out}
+    check_status=0
+    bounded "$check_seconds" "$check_name" "$@" <"${check_input:-/dev/null}" >"$check_out" 2>&1 ||
+        check_status=$?
+    if [ "$check_status" -eq 124 ]; then
+        fail "$check_name: still running after $check_seconds s" "$check_out"
+        return 1
+    elif [ "$check_status" -ne "$check_expected" ]; then
+        fail "$check_name: exit status $check_status, expected $check_expected" "$check_out"
+        return 1
+    fi
+    check_shown=""
+    while IFS= read -r check_line; do
+        [ -n "$check_line" ] || continue
+        if ! tr -d '\r' <"$check_out" | grep -qF -- "$check_line"; then
+            fail "$check_name: no \"$check_line\" in its output" "$check_out"
+            return 1
+        fi
+        [ -n "$check_shown" ] || check_shown=": $(tr -d '\r' <"$check_out" | grep -F -- "$check_line" | head -n 1)"
+    done <<EOF_CHECK_TEXT
+$check_text
+EOF_CHECK_TEXT
+    ok "$check_name$check_shown"
+}
+
+# windows_path PATH: the Windows name Wine gives a Unix path (drive Z: is /).
+windows_path() {
+    # shellcheck disable=SC1003 # a backslash, not an escape
+    printf 'Z:%s\n' "$1" | tr / '\\'
 }
 
 # --- The stand-in player ---------------------------------------------------

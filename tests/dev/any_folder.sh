@@ -11,29 +11,16 @@ set -u
 copy=$1
 make_work
 
-# check NAME EXPECTED_STATUS EXPECTED_TEXT SECONDS COMMAND...: runs in the
-# copy, bounded.
-check() {
-    name=$1 expected=$2 text=$3 seconds=$4
-    shift 4
-    got=0
-    (cd "$copy" && bounded "$seconds" "$name" "$@") >"$work/out" 2>&1 </dev/null || got=$?
-    if [ "$got" -ne "$expected" ]; then
-        fail "$name: exit status $got, expected $expected" "$work/out"
-    elif ! grep -qF -- "$text" "$work/out"; then
-        fail "$name: no \"$text\" in its output" "$work/out"
-    else
-        ok "$name: $(grep -F -- "$text" "$work/out" | head -n 1)"
-    fi
-}
+# The checks run in the copy (check_command runs its command where it is).
+cd "$copy" || exit 1
 
 case "$copy" in
 *' '*) ;;
 *) fail "the copy's path holds no space: $copy" ;;
 esac
-check "./dev help" 0 "./dev demo" 10 ./dev help
-check "./dev demo" 0 "demo: every event had the answer" 240 ./dev demo
-check "... through the Wine wrapper's own status" 0 "wine: no session" 10 build/win32/wine/wine status
+check_command "./dev help" 0 "./dev demo" 10 ./dev help
+check_command "./dev demo" 0 "demo: every event had the answer" 240 ./dev demo
+check_command "... through the Wine wrapper's own status" 0 "wine: no session" 10 build/win32/wine/wine status
 
 # The Wine wrapper, on the prefix the demo made. Each case runs in a shell
 # (its first word the wrapper), bounded; what it printed must hold TEXT.
@@ -47,7 +34,7 @@ wine_cases='a stop by a child of the session'"'"'s owner ends it|0|wine: no sess
 a stop given a word it does not take|2|usage: |"$0" stop --now
 a program under WINEDEBUG=+all is quiet|0|WINEDEBUG is -all|"$0" start && WINEDEBUG=+all "$0" run cmd /c echo WINEDEBUG is %WINEDEBUG% 2>&1; "$0" stop'
 while IFS='|' read -r name expected text script; do
-    check "$name" "$expected" "$text" 60 sh -c "$script" "$wine"
+    check_command "$name" "$expected" "$text" 60 sh -c "$script" "$wine"
 done <<EOF_WINE
 $wine_cases
 EOF_WINE
@@ -64,19 +51,19 @@ until [ -e "$work/held" ] || [ "$tries" -gt 600 ] || ! kill -0 "$holder" 2>/dev/
     sleep 0.1
 done
 [ -e "$work/held" ] || fail "the holder's session did not start within 60 s"
-check "stop --force from outside" 0 "wine: no session" 30 sh -c '"$0" stop --force && "$0" status' "$wine"
+check_command "stop --force from outside" 0 "wine: no session" 30 sh -c '"$0" stop --force && "$0" status' "$wine"
 kill "$holder" 2>/dev/null
 left=$(servers)
 [ -z "$left" ] || fail "... its wineserver still runs: $left"
 
 # A session whose owner has exited: status says so, and the next start ends
 # its server before it starts its own.
-bounded 60 "the session's start" sh -c '"$0" start' "$wine" </dev/null >"$work/start" 2>&1 ||
-    fail "a session's start failed" "$work/start"
-check "a session left by an owner that exited" 0 "which has exited; the next start ends it" 20 "$wine" status
+# (Started by a shell that then exits: that shell is the session's owner.)
+check_command "a session's start" 0 "" 60 sh -c '"$0" start' "$wine"
+check_command "a session left by an owner that exited" 0 "which has exited; the next start ends it" 20 "$wine" status
 stale=$(servers | awk '{ print $1 }')
 [ -n "$stale" ] || fail "... it left no wineserver to end"
-check "... the next start" 0 "wine: ending the session left by process" 60 sh -c '"$0" start && "$0" stop' "$wine"
+check_command "... the next start" 0 "wine: ending the session left by process" 60 sh -c '"$0" start && "$0" stop' "$wine"
 for pid in $stale; do
     ! kill -0 "$pid" 2>/dev/null || fail "... its wineserver $pid still runs"
 done
@@ -84,7 +71,7 @@ done
 # A demo whose script asks for what the plug-in does not do: its verdict is
 # the script's, not the run's.
 printf 'key 37\nexpect received +Z -Z\n' >"$work/unmet.script"
-check "a demo whose script cannot be met" 1 "demo: FAILED (status 1): see the lines marked NOT MET" 120 \
+check_command "a demo whose script cannot be met" 1 "demo: FAILED (status 1): see the lines marked NOT MET" 120 \
     env DEMO_SCRIPT="$work/unmet.script" ./dev demo
 if ! grep -q 'NOT MET: expect received +Z -Z' "$work/out" || grep -q 'every event had the answer' "$work/out"; then
     fail "... its NOT MET line is missing, or it says every event had the answer" "$work/out"
@@ -108,23 +95,11 @@ for character in '"' "\\" ';' "$newline" '*' '?' ':' '|' '<' '>'; do
     "\\") name="a backslash" ;;
     *) name=$character ;;
     esac
-    got=0
-    (cd "$odd" && bounded 10 "./dev in a folder with $character" ./dev demo) >"$work/out" 2>&1 </dev/null || got=$?
-    if [ "$got" -ne 2 ] || ! grep -qF "$said" "$work/out"; then
-        fail "a folder with $name: exit status $got, expected 2 and the character named" "$work/out"
-    elif [ -e "$odd/build" ]; then
-        fail "a folder with $name: refused, yet it made build/"
-    else
-        ok "a folder with $name: status 2, $(sed -n 's/, which \(.*\) cannot take.*/: \1/p' "$work/out" | head -n 1)"
-    fi
+    check_command "a folder with $name" 2 "$said" 10 env -C "$odd" ./dev demo &&
+        { [ ! -e "$odd/build" ] || fail "a folder with $name: refused, yet it made build/"; }
 done
-got=0
-(cd "$work/odd/a*b" && bounded 10 "./dev fuzz" ./dev fuzz 0) >"$work/out" 2>&1 </dev/null || got=$?
-if [ "$got" -eq 2 ] && grep -qF 'SECONDS is a whole number' "$work/out"; then
-    ok "a folder with * is no matter to fuzz, which runs no Windows program"
-else
-    fail "./dev fuzz 0 in a folder with *: status $got, expected 2 and its SECONDS refusal" "$work/out"
-fi
+check_command "a folder with * is no matter to fuzz, which runs no Windows program" 2 \
+    'SECONDS is a whole number' 10 env -C "$work/odd/a*b" ./dev fuzz 0
 
 # What ./dev refuses, with its usage and status 2, before it takes the
 # folder: commands planted in the copy show that a name holding / or
@@ -147,7 +122,7 @@ FUZZ_MAX_LEN not a number|2|FUZZ_MAX_LEN is a whole number from 1 to 1048576, no
 FUZZ_WORKERS with a leading zero|2|FUZZ_WORKERS is a whole number from 1 to 256, not "08"|env FUZZ_WORKERS=08 ./dev fuzz 2'
 while IFS='|' read -r name expected text words_run; do
     # shellcheck disable=SC2086 # the command's words, split as written
-    check "$name" "$expected" "$text" 20 $words_run
+    check_command "$name" "$expected" "$text" 20 $words_run
     ! grep -q "the planted command ran" "$work/out" || fail "$name: the planted command ran" "$work/out"
 done <<EOF_WORDS
 $words
@@ -161,7 +136,7 @@ cat >"$copy/commands/probe.sh" <<'EOF_PROBE'
 # Packages:
 sh -c 'for fd in /proc/$$/fd/*; do readlink "$fd" || true; done'
 EOF_PROBE
-check "a command's program" 0 "/dev/null" 20 ./dev probe
+check_command "a command's program" 0 "/dev/null" 20 ./dev probe
 if grep -q 'dev\.lock' "$work/out"; then
     fail "... holds build/dev.lock" "$work/out"
 else

@@ -12,25 +12,8 @@ make_work
 log="$copy/build/win32/demo/player.log"
 printf 'key 37\nwait 60000\n' >"$work/hung.script"
 
-# second NAME EXPECTED_STATUS TEXT... : ./dev demo in the copy, bounded; its
-# status and every TEXT in its output.
-second() {
-    name=$1 expected=$2
-    shift 2
-    got=0
-    (cd "$copy" && bounded 30 "$name" ./dev demo) >"$work/out" 2>&1 </dev/null || got=$?
-    if [ "$got" -ne "$expected" ]; then
-        fail "$name: exit status $got, expected $expected" "$work/out"
-        return
-    fi
-    for text in "$@"; do
-        if ! grep -qF -- "$text" "$work/out"; then
-            fail "$name: no \"$text\" in its output" "$work/out"
-            return
-        fi
-    done
-    ok "$name: $(head -n 1 "$work/out")"
-}
+# The checks run in the copy (check_command runs its command where it is).
+cd "$copy" || exit 1
 
 # A first ./dev that works for a while: a demo whose host waits. In a
 # session of its own, so that it and all it started can be ended together.
@@ -42,8 +25,8 @@ first=$!
 # shellcheck disable=SC2016 # expanded at exit
 at_exit 'kill -KILL "-$first" 2>/dev/null'
 if wait_for_log "$log" 'key up X' 3000 "$first"; then
-    second "a second ./dev while one works" 3 "another ./dev is working in this folder: ./dev demo" \
-        "kill -INT $first"
+    check_command "a second ./dev while one works" 3 "another ./dev is working in this folder: ./dev demo
+kill -INT $first" 30 ./dev demo
     # The advice, as written: INT to that process alone (started in the
     # background of a script, it was given INT ignored) ends it within
     # seconds, says so, and lets go of the folder.
@@ -84,8 +67,8 @@ done
 if [ "$tries" -gt 200 ]; then
     fail "the lock was never taken by a process of this check: $(command_of "$holder")"
 else
-    second "a ./dev while something else holds the lock" 3 "build/dev.lock is held, but not by a ./dev: the last ./dev has ended" \
-        "the processes holding it: $holder (sleep 60)"
+    check_command "a ./dev while something else holds the lock" 3 "build/dev.lock is held, but not by a ./dev: the last ./dev has ended
+the processes holding it: $holder (sleep 60)" 30 ./dev demo
     # That process alone: not the refusing ./dev, nor what it runs to look.
     named=$(sed -n '/the processes holding it:/,/^dev: end them/p' "$work/out")
     [ "$named" = "dev: the processes holding it: $holder (sleep 60)
@@ -94,11 +77,5 @@ fi
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 
-got=0
-(cd "$copy" && bounded 10 "the next ./dev" ./dev release --no-such-option) >"$work/out" 2>&1 </dev/null || got=$?
-if [ "$got" -eq 2 ] && grep -qF "dev: usage:" "$work/out"; then
-    ok "the next ./dev starts at once: its usage, status 2"
-else
-    fail "the next ./dev: exit status $got, expected 2 and its usage" "$work/out"
-fi
+check_command "the next ./dev starts at once: its usage" 2 "dev: usage:" 10 ./dev release --no-such-option
 finish

@@ -7,24 +7,18 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
+here=$(cd "$(dirname "$0")" && pwd)
 copy=$1
 make_work
 
-# release NAME EXPECTED_STATUS EXPECTED_TEXT OPTION...: ./dev release in the
-# copy, bounded.
+# The checks run in the copy (check_command runs its command where it is).
+cd "$copy" || exit 1
+
+# release NAME EXPECTED_STATUS EXPECTED_TEXT OPTION...: ./dev release, bounded.
 release() {
-    name=$1 expected=$2 text=$3
+    release_name=$1 release_expected=$2 release_text=$3
     shift 3
-    got=0
-    (cd "$copy" && bounded 300 "$name" ./dev release "$@") >"$work/out" 2>&1 </dev/null || got=$?
-    if [ "$got" -ne "$expected" ]; then
-        fail "$name: exit status $got, expected $expected" "$work/out"
-        return 1
-    elif ! grep -qF -- "$text" "$work/out"; then
-        fail "$name: no \"$text\" in its output" "$work/out"
-        return 1
-    fi
-    ok "$name: $(grep -F -- "$text" "$work/out" | head -n 1)"
+    check_command "$release_name" "$release_expected" "$release_text" 300 ./dev release "$@"
 }
 
 # zip_named NAME FILE: the last line is "dist/FILE SHA-256" of a zip that
@@ -70,7 +64,7 @@ release "a clean tree" 0 "times from commit" && zip_named "... its zip" remotebr
 grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/out"
 # What that zip holds, by the release checker, which is shown refusing copies
 # with a fault each; and the comparison of two zips.
-sh "$(dirname "$0")/release_contents.sh" "$copy/dist/remotebridge-1.0.0-win32.zip" 1.0.0 \
+sh "$here/release_contents.sh" "$copy/dist/remotebridge-1.0.0-win32.zip" 1.0.0 \
     "$(cd "$copy" && git log -1 --format=%ct)" "$copy" || failures=$((failures + 1))
 clean=$(tail -n 1 "$work/out")
 
@@ -82,4 +76,5 @@ clean=$(tail -n 1 "$work/out")
 if release "flags put in the caches by hand" 0 "times from commit"; then
     [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
 fi
+
 finish

@@ -21,9 +21,6 @@ temp="$work/Временные файлы 临时"
 mkdir "$temp"
 selftest_folder "$folder" "$selftest" "$player" "$plugin"
 # The same folders as Windows paths, on Wine's drive for the root.
-windows_path() {
-    printf 'Z:%s\n' "$1" | sed 's:/:\\:g'
-}
 windows_folder=$(windows_path "$folder")
 windows_temp=$(windows_path "$temp")
 
