@@ -122,13 +122,7 @@ run_case() { # name script seconds action status text
     fi
     # The next ./dev takes the folder at once: a bad option is refused with
     # the usage (2), not with the folder busy (3).
-    next=0
-    (cd "$copy" && timeout 10 ./dev demo --no-such-option) >"$work/next" 2>&1 </dev/null || next=$?
-    if [ "$next" -ne 2 ]; then
-        fail "$1: the next ./dev exited $next, expected 2 (its usage)" "$work/next"
-    else
-        ok "$1: the next ./dev starts at once"
-    fi
+    check_command "$1: the next ./dev starts at once" 2 "dev: usage:" 10 env -C "$copy" ./dev demo --no-such-option
 }
 
 number=0

@@ -3,6 +3,8 @@
 # new file, a change git is told to overlook) is refused, or with --dirty
 # named so; a clean tree gives the commit's zip, whatever flags were put in a
 # build tree's cache. The last line names a zip that exists, with its SHA-256.
+# Interrupted, a release leaves the previous zip whole, and its check says it
+# was interrupted, not that it passed or failed.
 #   release_names.sh COPY   (a copy of the project, committed clean)
 set -u
 # shellcheck source=shell/common.sh
@@ -77,4 +79,126 @@ if release "flags put in the caches by hand" 0 "times from commit"; then
     [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
 fi
 
+# Interrupts at a chosen step, without timing: a program first on PATH (a
+# shim) marks that the step has begun and waits there to be interrupted.
+mkdir "$work/zip-shim" "$work/cmake-shim"
+cat >"$work/zip-shim/zip" <<'EOF_ZIP'
+#!/bin/sh
+# A zip that writes a part of its archive, then waits.
+for argument in "$@"; do
+    case "$argument" in
+    -*) ;;
+    *)
+        printf 'PK\003\004 a part of an archive' >"$argument"
+        break
+        ;;
+    esac
+done
+: >"$SHIM_MARK"
+exec sleep 60
+EOF_ZIP
+cat >"$work/cmake-shim/cmake" <<'EOF_CMAKE'
+#!/bin/sh
+# A cmake whose builds wait; it configures as cmake does.
+if [ "${1:-}" = --build ]; then
+    : >"$SHIM_MARK"
+    exec sleep 60
+fi
+exec env PATH="$SHIM_PATH" cmake "$@"
+EOF_CMAKE
+chmod +x "$work/zip-shim/zip" "$work/cmake-shim/cmake"
+
+# The processes it started, and their own: those with the shim's mark in
+# their environment. (A ./dev that ignored the interrupt, killed alone, would
+# leave its command running.)
+marked() {
+    grep -lF "SHIM_MARK=$work/mark" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+}
+end_marked() {
+    marked | xargs -r kill -KILL 2>/dev/null
+    wait "$dev" 2>/dev/null
+}
+
+# interrupted NAME SHIM_FOLDER SECONDS WORDS_NOT_SAID OPTION...: ./dev release
+# OPTION... with the shim first on PATH, in the background; once the shim's
+# step has begun (within SECONDS), INT to ./dev's process alone. It must end
+# within 30 s, with status 130 and "interrupted (INT)", leave no process
+# behind, and say no line of WORDS_NOT_SAID. Its output is in $work/out.
+interrupted() {
+    name=$1 shim=$2 seconds=$3 not_said=$4
+    shift 4
+    rm -f "$work/mark"
+    env SHIM_MARK="$work/mark" SHIM_PATH="$PATH" PATH="$shim:$PATH" ./dev release "$@" </dev/null >"$work/out" 2>&1 &
+    dev=$!
+    tries=0
+    until [ -e "$work/mark" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt $((seconds * 10)) ] || ! kill -0 "$dev" 2>/dev/null; then
+            fail "$name: its step never began (within $seconds s)" "$work/out"
+            end_marked
+            return 1
+        fi
+        sleep 0.1
+    done
+    tries_begun=$tries
+    kill -INT "$dev"
+    if ! wait_gone "$dev" 300; then
+        fail "$name: ./dev still running 30 s after INT" "$work/out"
+        end_marked
+        return 1
+    fi
+    got=0
+    wait "$dev" || got=$?
+    if [ "$got" -ne 130 ] || ! grep -qF "dev: release: interrupted (INT)" "$work/out"; then
+        fail "$name: status $got, expected 130 and \"interrupted (INT)\"" "$work/out"
+        return 1
+    fi
+    # Nothing it started is left: no process still has the shim's mark in
+    # its environment (after a grace of 5 s).
+    tries=0
+    while left=$(marked) && [ -n "$left" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || break
+        sleep 0.1
+    done
+    if [ -n "$left" ]; then
+        for pid in $left; do
+            echo "$pid $(command_of "$pid")"
+        done >"$work/left"
+        end_marked
+        fail "$name: processes it started are left" "$work/left"
+        return 1
+    fi
+    while IFS= read -r words; do
+        if grep -qF -- "$words" "$work/out"; then
+            fail "$name: interrupted, yet it says \"$words\"" "$work/out"
+            return 1
+        fi
+    done <<EOF_NOT_SAID
+$not_said
+EOF_NOT_SAID
+    ok "$name: INT once its step began ($((tries_begun / 10)) s): status 130, $(grep -F "interrupted (INT)" "$work/out" | head -n 1)"
+}
+
+# During its zip: the previous zip stays, byte for byte, and no part of the
+# new one is left in dist/.
+dist_files() {
+    find "$copy/dist" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' '
+}
+cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/previous.zip"
+before=$(dist_files)
+if interrupted "a release interrupted while it writes its zip" "$work/zip-shim" 120 "built by"; then
+    if ! cmp -s "$work/previous.zip" "$copy/dist/remotebridge-1.0.0-win32.zip"; then
+        fail "... the previous zip is no longer the same bytes"
+    elif [ "$(dist_files)" != "$before" ]; then
+        fail "... dist/ holds $(dist_files), not just $before"
+    else
+        ok "... the previous zip is the same bytes, and dist/ holds no other file"
+    fi
+fi
+
+# A release check interrupted while its releases build: it ends as
+# interrupted, never with "passed", nor with a failure of a build it stopped.
+interrupted "a release check interrupted while its releases build" "$work/cmake-shim" 180 "passed
+FAILED" --check
 finish
