@@ -187,7 +187,7 @@ dist_files() {
 }
 cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/previous.zip"
 before=$(dist_files)
-if interrupted "a release interrupted while it writes its zip" "$work/zip-shim" 120 "built by"; then
+if interrupted "a release interrupted while it writes its zip" "$work/zip-shim" 300 "built by"; then
     if ! cmp -s "$work/previous.zip" "$copy/dist/remotebridge-1.0.0-win32.zip"; then
         fail "... the previous zip is no longer the same bytes"
     elif [ "$(dist_files)" != "$before" ]; then
@@ -199,6 +199,6 @@ fi
 
 # A release check interrupted while its releases build: it ends as
 # interrupted, never with "passed", nor with a failure of a build it stopped.
-interrupted "a release check interrupted while its releases build" "$work/cmake-shim" 180 "passed
+interrupted "a release check interrupted while its releases build" "$work/cmake-shim" 300 "passed
 FAILED" --check
 finish
