@@ -84,10 +84,13 @@ newline='
 '
 for character in '"' "\\" ';' "$newline" '*' '?' ':' '|' '<' '>'; do
     odd="$work/odd/a${character}b"
-    mkdir -p "$odd/shell" "$odd/commands"
+    # What ./dev reads before it builds: itself, its shell library and
+    # commands, and the plug-in's name.
+    mkdir -p "$odd/shell" "$odd/commands" "$odd/plugin"
     cp "$copy/dev" "$odd/"
     cp "$copy/shell/common.sh" "$odd/shell/"
     cp "$copy/commands/"*.sh "$odd/commands/"
+    cp "$copy/plugin/CMakeLists.txt" "$odd/plugin/"
     said="the project folder's path holds $character, which"
     # Named in the report in words where echo would read it.
     case "$character" in
