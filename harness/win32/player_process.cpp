@@ -6,7 +6,7 @@
 
 PlayerProcess::PlayerProcess(const std::wstring& arguments)
 {
-    Start(BesideProgram(L"player.exe"), arguments);
+    Start(BesideProgram(L"" PLAYER_FILE_NAME), arguments);
 }
 
 PlayerProcess::PlayerProcess(const std::wstring& program, const std::wstring& arguments)

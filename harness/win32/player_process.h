@@ -11,7 +11,7 @@
 
 class PlayerProcess {
 public:
-    // player.exe beside the running program, with the arguments.
+    // The stand-in player beside the running program, with the arguments.
     explicit PlayerProcess(const std::wstring& arguments);
     // Any program, by its full path.
     PlayerProcess(const std::wstring& program, const std::wstring& arguments);

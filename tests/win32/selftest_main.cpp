@@ -43,7 +43,7 @@ const int kPartPassed = 4;
 // desktops are.
 const wchar_t kOneAtATime[] = L"Local\\remotebridge-selftest";
 const wchar_t kPluginFile[] = L"" PLUGIN_FILE_NAME;
-const wchar_t kPlayerFile[] = L"player.exe";
+const wchar_t kPlayerFile[] = L"" PLAYER_FILE_NAME;
 
 // Whether the program that started this one still runs: Explorer, say. Wine
 // started from a Unix shell has none.
@@ -147,7 +147,7 @@ std::string PathProblem()
     std::wstring path = BesideProgram(kPlayerFile);
     if (path.size() < MAX_PATH)
         return "";
-    std::string tooLong = "the path of player.exe beside selftest.exe is " + std::to_string(path.size())
+    std::string tooLong = "the path of " PLAYER_FILE_NAME " beside selftest.exe is " + std::to_string(path.size())
         + " characters long, and ";
     std::string move = "; move the folder to a path of fewer than " + std::to_string(MAX_PATH - 12) + " characters";
     if (Launchable(path).size() >= MAX_PATH)
