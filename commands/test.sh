@@ -309,7 +309,7 @@ repeat_tests() { # runs
     WINE_TEMPLATE=none
     export WINE_TEMPLATE
     runs_failed=0
-    slowest=0
+    slowest_run=0
     run=1
     while [ "$run" -le "$runs" ]; do
         run_started=$(date +%s)
@@ -330,12 +330,12 @@ repeat_tests() { # runs
             runs_failed=$((runs_failed + 1))
         fi
         seconds=$(($(date +%s) - run_started))
-        [ "$seconds" -le "$slowest" ] || slowest=$seconds
+        [ "$seconds" -le "$slowest_run" ] || slowest_run=$seconds
         echo "dev: run $run of $runs: $run_result in $seconds s (build/repeat-$run-*.log)"
         run=$((run + 1))
     done
     kill "$load" 2>/dev/null || true
-    echo "dev: $runs runs on new prefixes under load: $runs_failed failed; the slowest took $slowest s"
+    echo "dev: $runs runs on new prefixes under load: $runs_failed failed; the slowest took $slowest_run s"
     [ "$runs_failed" -eq 0 ]
 }
 
