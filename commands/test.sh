@@ -146,10 +146,12 @@ report_part() { # name
 }
 
 # live_line TEXT: on a terminal, TEXT in place of the last live line,
-# cut to the terminal's width; nothing elsewhere.
+# cut to the terminal's width; nothing elsewhere. The cursor is left at the
+# line's start, so that whatever is written next (a word of an interrupt,
+# say) begins a line of its own rather than following the live text.
 live_line() { # text
     [ -n "$live" ] || return 0
-    printf '\r\033[K%s' "$(printf '%s' "$1" | cut -c "1-$((live_width - 1))")"
+    printf '\r\033[K%s\r' "$(printf '%s' "$1" | cut -c "1-$((live_width - 1))")"
 }
 
 # run_parts PART...: runs the parts, presets first, a check of ./dev once
