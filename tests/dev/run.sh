@@ -1,10 +1,10 @@
 #!/bin/sh
 # The checks of ./dev itself, each a CTest test of tests/dev/CMakeLists.txt,
 # which ./dev test runs: each in one copy of the project, made in a folder
-# whose path holds spaces, letters beyond ASCII, a leading -, quotes, $(...),
-# a backtick and a [, committed there as it stands here (changes and new
-# files included).
-#   run.sh [--keep FOLDER] [--from-template] PROJECT_FOLDER CHECK...
+# whose path holds spaces, letters beyond ASCII, a leading -, $(...) and a [
+# (with --every-character a backtick and a quote too), committed there as it
+# stands here (changes and new files included).
+#   run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK...
 # CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT]
 # (interrupts:0/4 runs a shard of the interrupts). With --keep, the copy is
 # made in FOLDER and kept: the next run brings it up to the tree's state
@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=shell/common.sh
 . "$here/../../shell/common.sh"
 usage() {
-    echo "usage: run.sh [--keep FOLDER] [--from-template] PROJECT_FOLDER CHECK..." >&2
+    echo "usage: run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK..." >&2
     exit 2
 }
 keep=""
@@ -29,6 +29,11 @@ fi
 from_template=""
 if [ "${1:-}" = --from-template ]; then
     from_template=yes
+    shift
+fi
+every_character=""
+if [ "${1:-}" = --every-character ]; then
+    every_character=yes
     shift
 fi
 [ $# -ge 2 ] || usage
@@ -52,10 +57,25 @@ if [ -n "$keep" ]; then
 else
     base=$work
 fi
-# Every character a tool of the build can take, that a shell would read as
-# code or as a pattern: none of it may ever run (a MARK or TICK file would
-# show it did).
-copy="$base/-Загрузки \$(touch MARK) \`touch TICK\` 'q' [x] \$HOME 下载/rb"
+# Characters that a shell would read as code or as a pattern: none of it may
+# ever run (a MARK or TICK file would show it did). With --every-character,
+# every one a tool of the build can take; otherwise all but a backtick and a
+# quote, at which Ninja cuts the paths of a compiler's dependency file, so
+# that each build there is a build from nothing.
+if [ -n "$every_character" ]; then
+    name="-Загрузки \$(touch MARK) \`touch TICK\` 'q' [x] \$HOME 下载"
+else
+    name="-Загрузки \$(touch MARK) [x] \$HOME 下载"
+fi
+copy="$base/$name/rb"
+# A kept folder holds this copy alone (not one under a name used before).
+# (Compared as a string: the name holds [ ], which find's -name reads as a
+# pattern.)
+if [ -n "$keep" ]; then
+    for entry in "$base"/* "$base"/.[!.]*; do
+        [ -e "$entry" ] && [ "$entry" != "$base/$name" ] && rm -rf "$entry"
+    done
+fi
 if [ -d "$copy/.git" ]; then
     # The kept copy, back to the source's commit: everything but its build
     # trees as if cloned now.
