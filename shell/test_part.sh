@@ -48,7 +48,10 @@ preset_part() { # preset junit [regex]
 
 # A check of ./dev: one test of the checks' own CTest tree.
 check_part() { # name junit
-    ctest --test-dir build/dev-checks/tests --tests-regex "^$1\$" --output-on-failure --output-junit "$2"
+    # Its whole output, passed too (CTest keeps 1 KiB of it by default): its
+    # "ok" lines are the cases it counts.
+    ctest --test-dir build/dev-checks/tests --tests-regex "^$1\$" --output-on-failure --output-junit "$2" \
+        --test-output-size-passed 4194304 --test-output-size-failed 4194304
 }
 
 case "$#:${1:-}" in
