@@ -42,11 +42,6 @@ in_part() {
     [ "$part" = all ] || [ "$part" = "$1" ]
 }
 
-# The Windows name Wine gives a Unix path (drive Z: is /).
-windows_path() {
-    # shellcheck disable=SC1003 # a backslash, not an escape
-    printf 'Z:%s' "$1" | tr / '\\'
-}
 
 # fail_run WHY: the last run failed its check, with the end of its output.
 fail_run() {

@@ -86,7 +86,7 @@ run "an empty file" 2 "is not a plug-in: it is no Windows module" "$work/empty.d
 : >"$work/in"
 # Paths are made full once, at the start: the host names them so.
 # shellcheck disable=SC1003 # a backslash, not an escape
-run "missing script" 1 "host: cannot open the script Z:$(printf '%s' "$work/none.script" | tr / '\\')" \
+run "missing script" 1 "host: cannot open the script $(windows_path "$work/none.script")" \
     "$plugin" "$work/none.script"
 
 printf 'key 37\npress 1\nkey 99999\r\nfocus\nexpect answer 0\nexpect received +X\n' >"$work/bad.script"

@@ -28,12 +28,9 @@ fail_lines=60
 # path of the plug-in (as given, and as Windows sees it under Wine), the
 # folders of the script and the player's log, and a mark's run number.
 mask() {
-    windows_of() {
-        printf 'Z:%s' "$1" | sed 's|/|\\|g'
-    }
     # Through the environment: awk -v would read the backslashes as escapes.
-    unix=$plugin windows=$(windows_of "$plugin") here_windows=$(windows_of "$here") \
-        work_windows=$(windows_of "$work") awk '
+    unix=$plugin windows=$(windows_path "$plugin") here_windows=$(windows_path "$here") \
+        work_windows=$(windows_path "$work") awk '
         function replace(text, what, by,    at, out) {
             out = ""
             while ((at = index(text, what)) > 0) {
