@@ -344,7 +344,8 @@ repeat_tests() { # runs
 tests_regex=""
 case "$#:${1:-}" in
 2:--repeat)
-    [ "$2" -gt 0 ] 2>/dev/null || bad_usage
+    whole_number "$2" 1 1000 ||
+        { echo "dev: test: --repeat takes a whole number from 1 to 1000, not \"$2\"" >&2; bad_usage; }
     repeat_tests "$2"
     ;;
 [3-9]:--tests | [1-9][0-9]:--tests)

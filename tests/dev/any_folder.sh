@@ -121,6 +121,7 @@ a word demo does not take|2|dev: usage:|./dev demo --fast
 DEMO_SECONDS not a number|2|DEMO_SECONDS is a whole number from 1 to 3600, not "9s"|env DEMO_SECONDS=9s ./dev demo
 fuzz for no time|2|SECONDS is a whole number from 1 to 604800, not "0"|./dev fuzz 0
 fuzz for a time with a sign|2|SECONDS is a whole number from 1 to 604800, not "+5"|./dev fuzz +5
+test repeated a number of times with a sign|2|--repeat takes a whole number from 1 to 1000, not "+5"|./dev test --repeat +5
 FUZZ_MAX_LEN not a number|2|FUZZ_MAX_LEN is a whole number from 1 to 1048576, not "abc"|env FUZZ_MAX_LEN=abc ./dev fuzz 2
 FUZZ_WORKERS with a leading zero|2|FUZZ_WORKERS is a whole number from 1 to 256, not "08"|env FUZZ_WORKERS=08 ./dev fuzz 2'
 while IFS='|' read -r name expected text words_run; do
