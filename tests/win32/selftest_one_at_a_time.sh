@@ -9,8 +9,8 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
-# shellcheck source=tests/win32/selftest_folder.sh
-. "$(dirname "$0")/selftest_folder.sh"
+# shellcheck source=tests/win32/selftest_library.sh
+. "$(dirname "$0")/selftest_library.sh"
 part=$1
 wine=$2
 selftest=$3

@@ -19,8 +19,8 @@
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
-# shellcheck source=tests/win32/selftest_folder.sh
-. "$(dirname "$0")/selftest_folder.sh"
+# shellcheck source=tests/win32/selftest_library.sh
+. "$(dirname "$0")/selftest_library.sh"
 wine=$1
 selftest=$2
 player=$3

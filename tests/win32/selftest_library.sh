@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# Sourced by the selftest checks, after shell/common.sh: a copy of
+# The selftest checks' shell library, sourced after shell/common.sh: a copy of
 # selftest.exe in a folder of its own, holding what the case gives it, and a
 # bounded run of it there.
 #   selftest_folder DIR FILE...       makes DIR with copies of the files
