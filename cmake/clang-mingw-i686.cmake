@@ -23,3 +23,9 @@ endforeach()
 # Programs that link the C++ library statically need its thread library;
 # lld finds archives in any order. DLLs link no runtime at all.
 string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -lpthread")
+# gcc's libgcc unwinds by DWARF-2 tables it finds only once registered, and
+# the registering start-up objects are gcc's crtbegin.o and crtend.o, which
+# also bracket the tables with a start mark and an end mark. Without -B clang
+# takes mingw-w64's empty crtbegin.o and crtend.o, every throw finds no frame
+# and ends in abort().
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -B${MINGW_GCC_POSIX}")
