@@ -367,11 +367,11 @@ void ReportStuckTest(const std::string& what)
     EndRun(what);
 }
 
-// abort(): in a build whose C++ exceptions cannot be unwound (clang's, over
-// mingw's C++ library), every throw ends here.
+// abort(): std::terminate (a throw nothing catches) and a failed assert
+// end here, and the run still ends with its summary.
 void ReportAbort(int)
 {
-    EndRun("ended the program: abort(), or a C++ exception this build cannot unwind");
+    EndRun("ended the program: abort(), or a C++ exception nothing caught");
 }
 
 // The refusals, in order: the first that applies is the reason given.

@@ -4,10 +4,9 @@
 #   - a plug-in with one wrong key (code 37 sends Y, not X) fails the suite:
 #     status 1, "N passed, M failed" with M >= 1, the key's test named;
 #   - a test that throws (player.exe beside it is no program) is a failed
-#     test, and the run still ends with its summary, status 1: the
-#     framework catches the exception (gcc's build), or, where the build
-#     cannot unwind it (clang's over mingw's C++ library: abort()), selftest
-#     names the test and ends the run;
+#     test, and the run still ends with its summary, status 1 (the
+#     framework catches the exception; one that nothing catches ends in
+#     abort(), and selftest names the test and ends the run);
 #   - a desktop that refuses the front skips the tests that need it, each
 #     named: "N passed, 0 failed, M skipped", status 0, and one line saying
 #     why and what to do;
