@@ -27,5 +27,6 @@ string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -lpthread")
 # the registering start-up objects are gcc's crtbegin.o and crtend.o, which
 # also bracket the tables with a start mark and an end mark. Without -B clang
 # takes mingw-w64's empty crtbegin.o and crtend.o, every throw finds no frame
-# and ends in abort().
-string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -B${MINGW_GCC_POSIX}")
+# and ends in abort(). (Given to every program's link by CMakeLists.txt, not
+# through CMAKE_EXE_LINKER_FLAGS_INIT: that seeds a new tree's cache alone.)
+set(REMOTEBRIDGE_PROGRAM_LINK_OPTIONS -B${MINGW_GCC_POSIX})
