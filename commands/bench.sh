@@ -9,6 +9,7 @@ build win32 remotebridge win32_bench
 echo "Native, on the stand-in desktop (Google Benchmark):"
 bounded 300 "dev: bench: the native benchmark" build/native/bench/native_bench --benchmark_min_time=0.2
 echo
-"$tree_wine" start
+# Registered first: an interrupt during the start leaves no session.
 at_exit '"$tree_wine" stop'
+"$tree_wine" start
 bounded 600 "dev: bench: the Win32 benchmark" "$tree_wine" run "$tree_bin/win32_bench.exe"

@@ -12,8 +12,9 @@ build win32 remotebridge host player
 demo=build/win32/demo
 rm -rf "$demo"
 mkdir -p "$demo"
-"$tree_wine" start
+# Registered first: an interrupt during the start leaves no session.
 at_exit '"$tree_wine" stop'
+"$tree_wine" start
 deadline=$(($(date +%s) + seconds))
 
 # The player reads "quit" from this pipe when the demo is over. Held open for

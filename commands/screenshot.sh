@@ -26,8 +26,9 @@ until xdpyinfo >/dev/null 2>&1; do
 done
 # Every call of the wrapper below is in its prefix for X11.
 export WINE_GRAPHICS=x11 WINE_DESKTOP=800x560
-"$tree_wine" start
+# Registered first: an interrupt during the start leaves no session.
 at_exit '"$tree_wine" stop'
+"$tree_wine" start
 # A font set of its own: Wine's own fonts (Tahoma for the frames and the
 # About box, System for the key window, Marlett for the frame buttons), in
 # the prefix's Fonts folder, where Wine finds them by the names the programs

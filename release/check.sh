@@ -87,8 +87,9 @@ echo "dev: release --check: the zip holds just $release_promised; SHA256SUMS ver
 wine="$one/build/release-source/build/release/wine/wine"
 # Its prefix is copied from this tree's template (booted here if there is
 # none yet), not booted in the clone.
-WINE_TEMPLATE=$here/build/wine-template "$wine" start
+# Registered first: an interrupt during the start leaves no session.
 at_exit '"$wine" stop'
+WINE_TEMPLATE=$here/build/wine-template "$wine" start
 status=0
 selftest_beside_player "$wine" "$unpacked" || status=1
 if [ "$status" -eq 0 ]; then
