@@ -78,14 +78,3 @@ void EndProcessNow(unsigned status)
     TerminateProcess(GetCurrentProcess(), status);
     ExitProcess(status);
 }
-
-std::string Utf8(const wchar_t* text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return "";
-    std::string bytes(static_cast<std::string::size_type>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr, nullptr);
-    bytes.resize(static_cast<std::string::size_type>(size - 1));
-    return bytes;
-}

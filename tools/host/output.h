@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+// Utf8, for a path of the user's in the host's output: the harness's.
+#include "win32/paths.h"
+
 // Prints formatted text to standard output (Say) or standard error (Complain)
 // and flushes it; nothing once the run has ended.
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -22,8 +25,5 @@ bool SayLastLines(const std::string& lastWords, const std::string& summary);
 // no plug-in code runs after this (a hung DllMain holds the loader lock, so
 // an orderly exit could wait for ever).
 [[noreturn]] void EndProcessNow(unsigned status);
-
-// A path of the user's, wide, as UTF-8 for the host's output.
-std::string Utf8(const wchar_t* text);
 
 #endif
