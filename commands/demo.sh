@@ -45,5 +45,5 @@ kill -0 "$player" 2>/dev/null ||
     die "demo: FAILED: the stand-in player ended before the demo did; see $demo/player.log"
 echo quit >&3
 wait_gone "$player" 100 || die "demo: FAILED: the stand-in player did not end within 10 s of \"quit\""
-[ "$status" -eq 0 ] || die "demo: FAILED (status $status): see the lines marked NOT MET or error above"
+[ "$status" -eq 0 ] || die "demo: FAILED (status $status): see above the lines marked NOT MET, error or out of turn, or the plug-in's crash or hang"
 echo "demo: every event had the answer and reached the player as the script expects"
