@@ -6,6 +6,8 @@
 // the same name joins it: a test's player and host meet there.
 #include <windows.h>
 
+#include "kill_on_close_job.h"
+
 #include <cstdio>
 #include <cwchar>
 #include <vector>
@@ -34,23 +36,6 @@ int Fail(const char* what)
 {
     std::fprintf(stderr, "on_desktop: %s, error %lu\n", what, GetLastError());
     return 127;
-}
-
-// A job that ends every process in it once its last handle closes: when this
-// launcher is killed (a test's time-out), the command goes with it instead of
-// running on in the Wine session.
-HANDLE KillOnCloseJob()
-{
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        CloseHandle(job);
-        return nullptr;
-    }
-    return job;
 }
 
 }

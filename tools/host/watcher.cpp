@@ -1,5 +1,6 @@
 #include "watcher.h"
 #include "output.h"
+#include "win32/kill_on_close_job.h"
 #include "worker_records.h"
 
 #include <cstdio>
@@ -163,11 +164,7 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
     startup.hStdError = Inheritable(STD_ERROR_HANDLE);
     // The worker ends with this process, however it ends.
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job)
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    HANDLE job = KillOnCloseJob();
     SetConsoleCtrlHandler(ReportInterruption, TRUE);
     PROCESS_INFORMATION started = {};
     if (!CreateProcessW(self.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
