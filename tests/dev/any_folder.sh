@@ -71,7 +71,7 @@ done
 # A demo whose script asks for what the plug-in does not do: its verdict is
 # the script's, not the run's.
 printf 'key 37\nexpect received +Z -Z\n' >"$work/unmet.script"
-check_command "a demo whose script cannot be met" 1 "demo: FAILED (status 1): see the lines marked NOT MET" 120 \
+check_command "a demo whose script cannot be met" 1 "demo: FAILED (status 1): see above the lines marked NOT MET" 120 \
     env DEMO_SCRIPT="$work/unmet.script" ./dev demo
 if ! grep -q 'NOT MET: expect received +Z -Z' "$work/out" || grep -q 'every event had the answer' "$work/out"; then
     fail "... its NOT MET line is missing, or it says every event had the answer" "$work/out"
