@@ -1,4 +1,5 @@
 #include "player_process.h"
+#include "kill_on_close_job.h"
 #include "paths.h"
 #include "wait_for.h"
 
@@ -21,10 +22,8 @@ void PlayerProcess::Start(const std::wstring& program, const std::wstring& argum
     std::wstring launched = Launchable(program);
     std::wstring command = L"\"" + launched + L"\" " + arguments;
     std::wstring folder = launched.substr(0, launched.find_last_of(L"\\/") + 1);
-    job = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    job = KillOnCloseJob();
+    if (!job)
         throw std::runtime_error("cannot make a job for the player, error " + std::to_string(GetLastError()));
     // Its own output would only mix with the test's: it goes nowhere.
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
