@@ -10,6 +10,7 @@
 #include "win32/paths.h"
 #include "win32/pe_tables.h"
 #include "win32/player_process.h"
+#include "win32/thread_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char kDialogClass[] = "#32770";
 const int kMessageBoxTextId = 0xFFFF;
 
 HMODULE module = nullptr;
@@ -307,25 +307,12 @@ std::string TextOf(HWND control)
     return text;
 }
 
-BOOL CALLBACK NoteShownDialog(HWND window, LPARAM found)
-{
-    char className[16] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (lstrcmpA(className, kDialogClass) != 0 || !IsWindowVisible(window))
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
 // The shown dialog of the thread, whatever its caption: the thread is inside
 // MessageBoxA, so it is the plug-in's box, and its caption is for the test to
 // check.
 HWND ShownBoxOf(DWORD thread)
 {
-    HWND box = nullptr;
-    if (thread)
-        EnumThreadWindows(thread, NoteShownDialog, reinterpret_cast<LPARAM>(&box));
-    return box;
+    return DialogOfThread(thread, true);
 }
 
 // Has the box's own thread end it with the result: EndDialog works only

@@ -26,6 +26,7 @@
 #include "worker_records.h"
 #include "../player/player_protocol.h"
 #include "stack_probe.h"
+#include "thread_dialog.h"
 
 #include <windows.h>
 
@@ -409,16 +410,6 @@ private:
         return 0;
     }
 
-    static BOOL CALLBACK FindBox(HWND window, LPARAM found)
-    {
-        char className[16] = "";
-        GetClassNameA(window, className, sizeof className);
-        if (std::strcmp(className, "#32770") != 0)
-            return TRUE;
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-
     static BOOL CALLBACK FindText(HWND child, LPARAM found)
     {
         char className[16] = "";
@@ -448,8 +439,7 @@ private:
     {
         DWORD start = GetTickCount();
         for (;;) {
-            HWND box = nullptr;
-            EnumThreadWindows(boxThread, FindBox, reinterpret_cast<LPARAM>(&box));
+            HWND box = DialogOfThread(boxThread, false);
             if (box) {
                 appeared = true;
                 std::string described = Describe(box);

@@ -1,0 +1,12 @@
+// The dialog box a thread shows: the box of a MessageBoxA call that thread
+// is inside, whatever its caption.
+#ifndef HARNESS_WIN32_THREAD_DIALOG_H
+#define HARNESS_WIN32_THREAD_DIALOG_H
+
+#include <windows.h>
+
+// The thread's first top-level window of the dialog class ("#32770"), or
+// nullptr; with visibleOnly, the first one that is visible.
+HWND DialogOfThread(DWORD thread, bool visibleOnly);
+
+#endif
