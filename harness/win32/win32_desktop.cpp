@@ -7,7 +7,7 @@
 #include "player_classes.h"
 #include "plugin_module.h"
 #include "wait_for.h"
-#include "win32/paths.h"
+#include "win32/paths_and_text.h"
 #include "win32/pe_tables.h"
 #include "win32/player_process.h"
 #include "win32/thread_dialog.h"

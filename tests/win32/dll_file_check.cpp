@@ -1,5 +1,5 @@
 #include "dll_file_check.h"
-#include "paths.h"
+#include "paths_and_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // failed. It leaves no window, process or file behind.
 #include "desktop.h"
 #include "dll_file_check.h"
-#include "paths.h"
+#include "paths_and_text.h"
 #include "player_classes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The version resource of the loaded DLL, read back from its file as
 // Explorer's properties page and an installer read it.
-#include "paths.h"
+#include "paths_and_text.h"
 #include "plugin_fixture.h"
 #include "remotebridge_version.h"
 

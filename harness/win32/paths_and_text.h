@@ -1,7 +1,7 @@
 // Paths as the user has them, in any letters: the program's own folder, read
 // with the wide-character calls, and text made of such paths for output.
-#ifndef HARNESS_WIN32_PATHS_H
-#define HARNESS_WIN32_PATHS_H
+#ifndef HARNESS_WIN32_PATHS_AND_TEXT_H
+#define HARNESS_WIN32_PATHS_AND_TEXT_H
 
 #include <windows.h>
 

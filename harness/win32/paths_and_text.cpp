@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "paths_and_text.h"
 
 #include <cstdio>
 
