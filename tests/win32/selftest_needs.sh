@@ -3,7 +3,7 @@
 # missing is a refusal (status 2); a DLL Windows cannot load is one failed
 # check; a DLL that crashes is a failed check naming the test and its
 # exception. Every run that tests ends with its summary line.
-#   selftest_needs.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL FAULTY_PLUGIN_DLL
+#   selftest_needs.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL CRASHING_PLUGIN_DLL
 set -u
 # shellcheck source=shell/common.sh
 . "$(dirname "$0")/../../shell/common.sh"
@@ -13,7 +13,7 @@ wine=$1
 selftest=$2
 player=$3
 plugin=$4
-faulty=$5
+crashing=$5
 name=$(basename "$plugin")
 make_work
 
@@ -38,7 +38,7 @@ spoil() { # case
         ;;
     player-folder) mkdir "$work/$1/player.exe" ;;
     plugin-folder) mkdir "$dll" ;;
-    crashing) cp "$faulty" "$dll" ;;
+    crashing) cp "$crashing" "$dll" ;;
     esac
 }
 
