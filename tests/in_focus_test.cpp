@@ -20,29 +20,28 @@ struct FocusCase {
     Front front;
     bool latch;
     BOOL focused;
-    bool asksOwner; // step 5 reached
 };
 
 const FocusCase kFocusCases[] = {
-    { "no focus window", false, OtherInFront, false, 0, false },
-    { "no focus window, latch set", false, OtherInFront, true, 0, false },
-    { "no focus window, another program in front, latch set", false, AnotherProgramInFront, true, 0, false },
-    { "focus window in front", true, FocusInFront, false, 1, false },
-    { "focus window in front, latch set", true, FocusInFront, true, 1, false },
-    { "window owned by the focus window in front", true, OwnedByFocusInFront, false, 1, true },
-    { "window two owners from the focus window in front", true, OwnedByOwnedInFront, false, 0, true },
-    { "other application in front", true, OtherInFront, false, 0, true },
-    { "other application in front, latch set", true, OtherInFront, true, 1, true },
-    { "another program in front", true, AnotherProgramInFront, false, 0, true },
-    { "another program in front, latch set", true, AnotherProgramInFront, true, 1, true },
+    { "no focus window", false, OtherInFront, false, 0 },
+    { "no focus window, latch set", false, OtherInFront, true, 0 },
+    { "no focus window, another program in front, latch set", false, AnotherProgramInFront, true, 0 },
+    { "focus window in front", true, FocusInFront, false, 1 },
+    { "focus window in front, latch set", true, FocusInFront, true, 1 },
+    { "window owned by the focus window in front", true, OwnedByFocusInFront, false, 1 },
+    { "window two owners from the focus window in front", true, OwnedByOwnedInFront, false, 0 },
+    { "other application in front", true, OtherInFront, false, 0 },
+    { "other application in front, latch set", true, OtherInFront, true, 1 },
+    { "another program in front", true, AnotherProgramInFront, false, 0 },
+    { "another program in front, latch set", true, AnotherProgramInFront, true, 1 },
 #ifndef _WIN32
-    { "no focus window, nothing in front, latch set", false, NothingInFront, true, 0, false },
-    { "nothing in front", true, NothingInFront, false, 0, true },
-    { "nothing in front, latch set", true, NothingInFront, true, 1, true },
+    { "no focus window, nothing in front, latch set", false, NothingInFront, true, 0 },
+    { "nothing in front", true, NothingInFront, false, 0 },
+    { "nothing in front, latch set", true, NothingInFront, true, 1 },
 #endif
-    { "key window in front", true, KeyInFront, false, 0, true },
-    { "key window in front, latch set", true, KeyInFront, true, 1, true },
-    { "window owned by the key window in front", true, OwnedByKeyInFront, false, 0, true },
+    { "key window in front", true, KeyInFront, false, 0 },
+    { "key window in front, latch set", true, KeyInFront, true, 1 },
+    { "window owned by the key window in front", true, OwnedByKeyInFront, false, 0 },
 };
 
 // Each case puts a chosen window in front.
@@ -122,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, FocusSteps, ::testing::ValuesIn(kFocusCases)
 
 TEST_F(FocusTest, LatchIsOnlyRead)
 {
-    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1, true });
+    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1 });
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(1, plugin.AreYouInFocus()) << "call " << i;
     FlipLatch();
@@ -131,10 +130,10 @@ TEST_F(FocusTest, LatchIsOnlyRead)
 
 TEST_F(FocusTest, ReloadedModuleStartsWithTheLatchClear)
 {
-    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1, true });
+    Arrange(FocusCase { "latch set", true, OtherInFront, true, 1 });
     ASSERT_EQ(1, plugin.AreYouInFocus());
     Reload();
-    Arrange(FocusCase { "latch as loaded", true, OtherInFront, false, 0, true });
+    Arrange(FocusCase { "latch as loaded", true, OtherInFront, false, 0 });
     EXPECT_EQ(0, plugin.AreYouInFocus());
     FlipLatch();
     EXPECT_EQ(1, plugin.AreYouInFocus());
