@@ -196,11 +196,8 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #elif FAULT_IS(stdcall)
     // The key a host expects, so that only the calling convention is wrong.
-    HWND player = FindWindowA(kKeyWindowClass, NULL);
-    if (code == 37 && player) {
-        PostMessageA(player, WM_KEYDOWN, 'X', 0);
-        PostMessageA(player, WM_KEYUP, 'X', 0);
-    }
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #endif
     return code == 37 || (FAULT_IS(late_key) && code == 28);
 }
