@@ -46,6 +46,29 @@ std::wstring Launchable(const std::wstring& path)
     return shortPath.size() < MAX_PATH ? shortPath : path;
 }
 
+DWORD ReadFileBytes(const std::wstring& path, std::uint64_t most, std::string* bytes)
+{
+    bytes->clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD error = ERROR_SUCCESS;
+    char buffer[65536];
+    while (bytes->size() <= most) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            error = GetLastError();
+            break;
+        }
+        if (got == 0)
+            break;
+        bytes->append(buffer, got);
+    }
+    CloseHandle(file);
+    return error;
+}
+
 std::string Utf8(const std::wstring& text)
 {
     if (text.empty())

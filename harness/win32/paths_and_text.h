@@ -1,10 +1,12 @@
-// Paths as the user has them, in any letters: the program's own folder, read
-// with the wide-character calls, and text made of such paths for output.
+// Paths as the user has them, in any letters: the program's own folder and
+// the files beside it, read with the wide-character calls, and text made of
+// such paths for output.
 #ifndef HARNESS_WIN32_PATHS_AND_TEXT_H
 #define HARNESS_WIN32_PATHS_AND_TEXT_H
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 // The folder of the running program, with its final backslash; "" when
@@ -18,6 +20,10 @@ std::wstring BesideProgram(const wchar_t* name);
 // letters or more in its short (8.3) form, where its volume keeps short
 // names; any other path as it is.
 std::wstring Launchable(const std::wstring& path);
+
+// Reads the file at path into bytes, most bytes and one more, so that a
+// larger file shows as one. ERROR_SUCCESS, or why Windows could not.
+DWORD ReadFileBytes(const std::wstring& path, std::uint64_t most, std::string* bytes);
 
 std::string Utf8(const std::wstring& text);
 

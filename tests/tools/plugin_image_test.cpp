@@ -2,70 +2,20 @@
 // image, changed one fault at a time, and what the host says of each.
 #include "plugin_image.h"
 
+#include "made_up_module.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace made_up;
+
 const std::vector<std::string> kFive = { "WhatKeysDoYouWant", "EnumerateProgrammableFunction", "Configure",
     "AreYouInFocus", "HandleKey" };
-
-// Offsets of the made-up image: one section at file offset 0x200, loaded at
-// 0x1000, holding the export directory, its name table and the names.
-const std::size_t kPe = 0x40;
-const std::size_t kFileHeader = kPe + 4;
-const std::size_t kOptional = kFileHeader + 20;
-const std::size_t kSectionTable = kOptional + 224;
-const std::size_t kRaw = 0x200;
-const std::uint32_t kRva = 0x1000;
-const std::size_t kNameTable = kRaw + 0x40;
-const std::size_t kNames = kRaw + 0x80;
-
-void Put16(std::string* image, std::size_t at, std::uint32_t value)
-{
-    (*image)[at] = static_cast<char>(value & 0xFF);
-    (*image)[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-}
-
-void Put32(std::string* image, std::size_t at, std::uint32_t value)
-{
-    Put16(image, at, value & 0xFFFF);
-    Put16(image, at + 2, value >> 16);
-}
-
-std::string Image(const std::vector<std::string>& names)
-{
-    std::string image(kRaw + 0x400, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    Put32(&image, 0x3C, kPe);
-    image.replace(kPe, 4, std::string("PE\0\0", 4));
-    Put16(&image, kFileHeader, 0x14C);
-    Put16(&image, kFileHeader + 2, 1);
-    Put16(&image, kFileHeader + 16, 224);
-    Put16(&image, kFileHeader + 18, 0x2102); // executable, 32-bit, DLL
-    Put16(&image, kOptional, 0x10B);
-    Put32(&image, kOptional + 92, 16);
-    Put32(&image, kOptional + 96, kRva);
-    Put32(&image, kOptional + 100, 0x400);
-    Put32(&image, kSectionTable + 8, 0x400);
-    Put32(&image, kSectionTable + 12, kRva);
-    Put32(&image, kSectionTable + 16, 0x400);
-    Put32(&image, kSectionTable + 20, kRaw);
-    Put32(&image, kRaw + 24, static_cast<std::uint32_t>(names.size()));
-    Put32(&image, kRaw + 32, kRva + 0x40);
-    std::size_t at = kNames;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Put32(&image, kNameTable + 4 * i, static_cast<std::uint32_t>(kRva + (at - kRaw)));
-        image.replace(at, names[i].size() + 1, names[i] + '\0');
-        at += names[i].size() + 1;
-    }
-    return image;
-}
 
 struct Case {
     const char* what;
@@ -111,7 +61,13 @@ TEST(PluginImage, WhatTheHostSaysOfEachModule)
             "it does not export WhatKeysDoYouWant" },
         { "the export directory in no section", [](std::string* image) { Put32(image, kOptional + 96, 0x9000); },
             "its export directory lies outside the file" },
-        { "the export directory past the file's end", [](std::string* image) { image->resize(kRaw + 20); },
+        { "cut within its section", [](std::string* image) { image->resize(kRaw + 20); },
+            "its sections run past the end of the file (it has 532 bytes, they need 1536)" },
+        { "headers larger than the file", [](std::string* image) { Put32(image, kOptional + 60, 0x1000); },
+            "its sections run past the end of the file (it has 1536 bytes, they need 4096)" },
+        { "the export directory past its section's bytes", [](std::string* image) {
+              Put32(image, kSectionTable + 8, 0x800);
+              Put32(image, kOptional + 96, kRva + 0x500); },
             "its export directory lies outside the file" },
         { "a name count past the file", [](std::string* image) { Put32(image, kRaw + 24, 0x40000000); },
             "its table of export names lies outside the file" },
@@ -119,7 +75,9 @@ TEST(PluginImage, WhatTheHostSaysOfEachModule)
             "its table of export names lies outside the file" },
         { "a name in no section", [](std::string* image) { Put32(image, kNameTable + 8, 0x7FFFFFFF); },
             "export name 3 lies outside the file or does not end" },
-        { "the file cut within the last name", [](std::string* image) { image->resize(image->find("HandleKey") + 4); },
+        { "a last name that does not end", [](std::string* image) {
+              std::size_t end = image->find("HandleKey") + 9;
+              image->replace(end, image->size() - end, image->size() - end, 'x'); },
             "export name 5 lies outside the file or does not end" },
     };
     for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "host_usage.h"
 #include "output.h"
 #include "player_log.h"
+#include "pe_image.h"
 #include "plugin_image.h"
 #include "plugin_thread.h"
 #include "script.h"
@@ -27,6 +28,7 @@
 #include "../player/player_protocol.h"
 #include "stack_probe.h"
 #include "thread_dialog.h"
+#include "win32/paths_and_text.h"
 
 #include <windows.h>
 
@@ -860,24 +862,18 @@ int Watch(Options options)
         }
         *path = full;
     }
-    HANDLE file = CreateFileW(options.pluginPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(given.c_str()).c_str(), GetLastError());
+    std::string bytes;
+    DWORD error = ReadFileBytes(options.pluginPath, kLargestModuleFile, &bytes);
+    if (error != ERROR_SUCCESS) {
+        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(given.c_str()).c_str(), error);
         return 1;
     }
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (bytes.size() <= kLargestPluginImage && ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
     std::vector<std::string> exports;
 #define HOST_EXPORT_NAME(name) exports.push_back(#name);
     REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_EXPORT_NAME)
 #undef HOST_EXPORT_NAME
-    std::string problem = bytes.size() > kLargestPluginImage
-        ? "it is larger than " + std::to_string(kLargestPluginImage / 1024 / 1024) + " MB"
+    std::string problem = bytes.size() > kLargestModuleFile
+        ? "it is larger than " + std::to_string(kLargestModuleFile / 1024 / 1024) + " MB"
         : PluginImageProblem(bytes, exports);
     if (!problem.empty()) {
         Complain("host: %s is not a plug-in: %s\n", Utf8(given.c_str()).c_str(), problem.c_str());
