@@ -1,10 +1,11 @@
-# Usage: ./dev fuzz [SECONDS]        each reader's fuzz target (script, player's log) for SECONDS (180) under the sanitizers
+# Usage: ./dev fuzz [SECONDS]        each reader's fuzz target (script, player's log, module file) for SECONDS (180) under the sanitizers
 # Packages: build fuzz
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
 # Sourced by ./dev. Builds the fuzz preset (clang, libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each target in
 # turn, for SECONDS, in $FUZZ_WORKERS processes (half the cores) sharing one
-# corpus, on inputs of at most $FUZZ_MAX_LEN bytes (256). The corpus grows in
+# corpus, on inputs of at most $FUZZ_MAX_LEN bytes (256 for the texts, 4096
+# for a module file, whose sections begin past 256). The corpus grows in
 # build/fuzz/corpus/TARGET, from the kept one (tests/fuzz/corpus/TARGET) and
 # the project's real inputs; an input that finds a fault is written to
 # build/fuzz/findings/TARGET/. Prints, per target, the executions, coverage,
@@ -18,22 +19,31 @@ case "$#:${1:-}" in
 esac
 workers=${FUZZ_WORKERS:-$(($(nproc) / 2))}
 [ "$workers" != 0 ] || workers=1
-max_len=${FUZZ_MAX_LEN:-256}
+max_len=${FUZZ_MAX_LEN:-}
 bad_number() { # name text low high
     echo "dev: fuzz: $1 is a whole number from $3 to $4, not \"$2\"" >&2
     bad_usage
 }
 whole_number "$seconds" 1 604800 || bad_number SECONDS "$seconds" 1 604800
 whole_number "$workers" 1 256 || bad_number FUZZ_WORKERS "$workers" 1 256
-whole_number "$max_len" 1 1048576 || bad_number FUZZ_MAX_LEN "$max_len" 1 1048576
+[ -z "$max_len" ] || whole_number "$max_len" 1 1048576 || bad_number FUZZ_MAX_LEN "$max_len" 1 1048576
 
-build fuzz script_fuzzer player_log_fuzzer
+build fuzz script_fuzzer player_log_fuzzer module_file_fuzzer
+
+# The longest input of a target, unless FUZZ_MAX_LEN says.
+max_len_of() {
+    case "$max_len:$1" in
+    :module_file) echo 4096 ;;
+    :*) echo 256 ;;
+    *) echo "$max_len" ;;
+    esac
+}
 
 # The real inputs that live elsewhere in the project, seeds for the corpus.
 seeds_of() {
     case "$1" in
     script) printf '%s\n' tools/host/demo.script tests/tools/report.script ;;
-    player_log) ;;
+    player_log | module_file) ;;
     esac
 }
 
@@ -50,7 +60,7 @@ largest_of() {
 }
 
 found=0
-for target in script player_log; do
+for target in script player_log module_file; do
     fuzzer=build/fuzz/tests/fuzz/${target}_fuzzer
     corpus=build/fuzz/corpus/$target
     findings=build/fuzz/findings/$target
@@ -68,7 +78,7 @@ for target in script player_log; do
     while [ "$worker" -le "$workers" ]; do
         # The kept corpus is read; new inputs go to the first folder alone.
         bounded $((seconds + 120)) "dev: fuzz: $target worker $worker" "$fuzzer" -max_total_time="$seconds" \
-            -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+            -max_len="$(max_len_of "$target")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
             -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target" \
             >"$logs/worker-$worker.log" 2>&1 &
         pids="$pids $!"
