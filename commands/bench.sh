@@ -1,7 +1,19 @@
 # Usage: ./dev bench                 the plug-in's cost per event beside the bare window calls
 # Packages: build win32 bench
-# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev.
+
+# shellcheck source=shell/report.sh
+. shell/report.sh
+# shellcheck source=shell/cleanup.sh
+. shell/cleanup.sh
+# shellcheck source=shell/waits.sh
+. shell/waits.sh
+# shellcheck source=shell/build.sh
+. shell/build.sh
+# shellcheck source=shell/built_files.sh
+. shell/built_files.sh
+
 [ $# -eq 0 ] || bad_usage
 tree_files win32
 build native native_bench

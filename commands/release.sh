@@ -2,7 +2,7 @@
 # Usage: ./dev release --dirty       the same from a changed tree, named remotebridge-VERSION-dirty-win32.zip
 # Usage: ./dev release --check       two releases from two clones, compared byte for byte; the unpacked selftest.exe run under Wine
 # Packages: build win32 release
-# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev: the builder and its check are release/build.sh and
 # release/check.sh.
 case "$#:${1:-}" in

@@ -1,8 +1,17 @@
-# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Builds the release zip from this folder's commit, with every time in it
 # taken from the commit, and prints its path and SHA-256 as the last line.
 # Sourced by commands/release.sh; $release_dirty says whether a changed tree
 # may be built, under a name that says so.
+
+# shellcheck source=shell/report.sh
+. shell/report.sh
+# shellcheck source=shell/cleanup.sh
+. shell/cleanup.sh
+# shellcheck source=shell/build.sh
+. shell/build.sh
+# shellcheck source=shell/built_files.sh
+. shell/built_files.sh
 
 # The files of the release, in the order the zip holds them; SHA256SUMS
 # covers the others.

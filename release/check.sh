@@ -1,10 +1,21 @@
-# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev, after shell/common.sh
+# shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Two releases of this commit, from clones in two folders, built at two times
 # with another umask, time zone and locale: the zips must be the same bytes.
 # The zip must hold what release/contents.sh says, and its selftest.exe,
 # unpacked, must refuse beside a player and pass alone. The zip checked is
 # copied to dist/, its path and SHA-256 the last line. Sourced by
 # commands/release.sh.
+
+# shellcheck source=shell/report.sh
+. shell/report.sh
+# shellcheck source=shell/cleanup.sh
+. shell/cleanup.sh
+# shellcheck source=shell/waits.sh
+. shell/waits.sh
+# shellcheck source=shell/player.sh
+. shell/player.sh
+# shellcheck source=shell/built_files.sh
+. shell/built_files.sh
 
 # What the zip must hold, and the comparison of two zips.
 # shellcheck source=release/contents.sh

@@ -1,13 +1,15 @@
 #!/bin/sh
-# The verdicts of shell/common.sh, on which every shell test's verdict rests:
-# a failed check makes the script fail, however many passed; a bounded
-# command or a wait that runs out is a failure, named; a wait ends early
-# when what it waits for has ended.
-#   shell_library.sh COMMON_SH
+# The verdicts of the shell library (shell/), on which every shell test's
+# verdict rests: a failed check makes the script fail, however many passed; a
+# bounded command or a wait that runs out is a failure, named; a wait ends
+# early when what it waits for has ended. And each part of the library,
+# sourced without a part it needs, stops the script there, naming what is
+# missing.
+#   shell_library.sh SHELL_FOLDER
 # Its own verdict does not rest on the library it tests: it counts its
 # failures itself.
 set -u
-library=$1
+shell=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -17,9 +19,11 @@ say_failed() { # text
     failed=$((failed + 1))
 }
 
-# Each case runs SCRIPT in a shell of its own that has sourced the library,
-# bounded at 20 s (the slowest case takes 3 s); its status must be STATUS
-# and its output (standard output and error) must hold TEXT, when given.
+# Each case runs SCRIPT in a shell of its own that has sourced the parts
+# below, with $work a new folder of its own, bounded at 20 s (the slowest
+# case takes 3 s); its status must be STATUS and its output (standard output
+# and error) must hold TEXT, when given.
+parts="report cleanup waits check_command"
 #   name | status | text | script
 # shellcheck disable=SC2016 # expanded by each case's shell
 cases='a passed check passes|0|ok    fine|ok fine; finish
@@ -39,12 +43,29 @@ a line written just before its writer ended is found|0||sh -c "echo ready >\"$wo
 a wait for a process that goes on fails|1||sleep 30 & pid=$!; at_exit "kill $pid"; wait_gone "$pid" 5
 a wait for a process that ends passes|0||sleep 0.3 & wait_gone $! 50'
 
-run_case() { # name status text script
+# Each part sourced without what it needs, in a shell that has sourced only
+# what the case does: status 2 and the words naming what is missing, and
+# nothing after it runs ("went on" would make the status 0).
+#   name | status | text | script
+# shellcheck disable=SC2016 # expanded by each case's shell
+needs_cases='check_command.sh alone|2|shell/check_command.sh needs shell/report.sh sourced before it|. "$shell/check_command.sh"; echo went on
+check_command.sh without report.sh|2|shell/check_command.sh needs shell/report.sh sourced before it|. "$shell/waits.sh"; . "$shell/check_command.sh"; echo went on
+check_command.sh without waits.sh|2|shell/check_command.sh needs shell/waits.sh sourced before it|. "$shell/report.sh"; . "$shell/check_command.sh"; echo went on
+player.sh without waits.sh|2|shell/player.sh needs shell/waits.sh sourced before it|. "$shell/cleanup.sh"; . "$shell/player.sh"; echo went on
+player.sh without cleanup.sh|2|shell/player.sh needs shell/cleanup.sh sourced before it|. "$shell/waits.sh"; . "$shell/player.sh"; echo went on
+built_files.sh without report.sh|2|shell/built_files.sh needs shell/report.sh sourced before it|. "$shell/built_files.sh"; echo went on
+seen_player.sh of the host tests without player.sh|2|tests/tools/seen_player.sh needs shell/player.sh sourced before it|. "$shell/cleanup.sh"; . "$shell/waits.sh"; . "$shell/../tests/tools/seen_player.sh"; echo went on
+selftest_library.sh without cleanup.sh|2|tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it|. "$shell/waits.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on
+each part after what it needs|0|went on|for part in report cleanup waits check_command windows_names player build built_files processes whole_number; do . "$shell/$part.sh"; done; . "$shell/../tests/tools/seen_player.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on'
+
+run_case() { # name status text script parts
     : >"$work/out"
-    rm -f "$work/log"
+    rm -rf "$work/case"
+    mkdir "$work/case"
     status=0
     # shellcheck disable=SC2016 # expanded by the case's shell
-    timeout -k 2 20 sh -c 'work=$1; . "$2"; eval "$3"' sh "$work" "$library" "$4" >"$work/out" 2>&1 </dev/null ||
+    timeout -k 2 20 sh -c 'work=$1 shell=$2; for part in $4; do . "$shell/$part.sh"; done; eval "$3"' \
+        sh "$work/case" "$shell" "$4" "$5" >"$work/out" 2>&1 </dev/null ||
         status=$?
     if [ "$status" -eq 124 ] && [ "$2" != 124 ]; then
         say_failed "$1: still running after 20 s"
@@ -58,8 +79,13 @@ run_case() { # name status text script
 }
 
 while IFS='|' read -r name status text script; do
-    run_case "$name" "$status" "$text" "$script"
+    run_case "$name" "$status" "$text" "$script" "$parts"
 done <<EOF_CASES
 $cases
 EOF_CASES
+while IFS='|' read -r name status text script; do
+    run_case "$name" "$status" "$text" "$script" ""
+done <<EOF_NEEDS
+$needs_cases
+EOF_NEEDS
 [ "$failed" -eq 0 ]

@@ -4,8 +4,14 @@
 # run in one, nor stop them, and is told who holds them.
 #   wine_sessions.sh WINE PLAYER_EXE
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../shell/waits.sh"
+# shellcheck source=shell/player.sh
+. "$(dirname "$0")/../shell/player.sh"
 wine=$1
 player_exe=$2
 make_work

@@ -6,8 +6,16 @@
 #   any_folder.sh COPY
 # shellcheck disable=SC2016 # the scripts of the shells the checks start
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
+# shellcheck source=shell/processes.sh
+. "$(dirname "$0")/../../shell/processes.sh"
 copy=$1
 make_work
 
@@ -88,7 +96,7 @@ for character in '"' "\\" ';' "$newline" '*' '?' ':' '|' '<' '>'; do
     # commands, and the plug-in's name.
     mkdir -p "$odd/shell" "$odd/commands" "$odd/plugin"
     cp "$copy/dev" "$odd/"
-    cp "$copy/shell/common.sh" "$odd/shell/"
+    cp "$copy/shell/"*.sh "$odd/shell/"
     cp "$copy/commands/"*.sh "$odd/commands/"
     cp "$copy/plugin/CMakeLists.txt" "$odd/plugin/"
     said="the project folder's path holds $character, which"

@@ -8,8 +8,10 @@
 # (EPOCH: the commit's time; FOLDER: where the zip was built)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/common.sh
-. "$here/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$here/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$here/../../shell/cleanup.sh"
 # shellcheck source=release/contents.sh
 . "$here/../../release/contents.sh"
 zip=$1 version=$2 epoch=$3 folder=$4

@@ -7,8 +7,16 @@
 # was interrupted, not that it passed or failed.
 #   release_names.sh COPY   (a copy of the project, committed clean)
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
+# shellcheck source=shell/processes.sh
+. "$(dirname "$0")/../../shell/processes.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 copy=$1
 make_work

@@ -14,8 +14,10 @@
 # booted one (build/wine-template) rather than booted.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/common.sh
-. "$here/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$here/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$here/../../shell/cleanup.sh"
 usage() {
     echo "usage: run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK..." >&2
     exit 2

@@ -9,8 +9,12 @@
 # copy's builds and little more.
 #   verdict.sh COPY
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
 copy=$1
 make_work
 
@@ -19,7 +23,7 @@ plant() {
     printf '%s\n' '#include <gtest/gtest.h>' '' \
         'TEST(Planted, Fails) { EXPECT_EQ(1, 2) << "a planted failure"; }' >"$copy/tests/planted_test.cpp"
     printf '%s\n' '' 'add_test_program(planted_failure 60 planted_test.cpp)' >>"$copy/tests/CMakeLists.txt"
-    printf '%s\n' '#!/bin/sh' '. "$(dirname "$0")/../../shell/common.sh"' 'ok "a planted pass"' \
+    printf '%s\n' '#!/bin/sh' '. "$(dirname "$0")/../../shell/report.sh"' 'ok "a planted pass"' \
         'fail "a planted failure"' 'finish' >"$copy/tests/dev/planted.sh"
     printf '%s\n' '' 'add_dev_check(dev_planted 120 FROM_TEMPLATE planted)' >>"$copy/tests/dev/CMakeLists.txt"
 }

@@ -3,8 +3,12 @@
 # behind.
 #   crash_checks.sh WINE HOST_EXE CRASHING_PLUGIN_DLL CRASH_PROBE_EXE
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
 wine=$1
 host=$2
 crashing=$3

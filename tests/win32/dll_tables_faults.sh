@@ -7,8 +7,10 @@
 #   dll_tables_faults.sh OBJDUMP DLL
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/common.sh
-. "$here/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$here/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$here/../../shell/cleanup.sh"
 objdump=$1
 dll=$2
 make_work

@@ -16,8 +16,12 @@
 #     run never exits 0, and a run of no test is a failure.
 #   selftest_status.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

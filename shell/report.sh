@@ -1,0 +1,31 @@
+# shellcheck shell=sh
+# Reporting: a test's checks (ok, fail, finish) and ./dev's stop (die).
+# Sourced, never run; needs no other part.
+
+# shellcheck disable=SC2034 # read by the sourcing scripts
+failures=0
+
+ok() {
+    echo "ok    $1"
+}
+
+# fail TEXT [FILE]: a failed check, with the end of FILE (a program's output)
+# below it: $fail_lines lines (8).
+fail() {
+    echo "FAIL  $1"
+    if [ -n "${2:-}" ]; then
+        tail -n "${fail_lines:-8}" "$2" | sed 's/^/      | /'
+    fi
+    failures=$((failures + 1))
+}
+
+# The script's status: 0 when no check failed.
+finish() {
+    [ "$failures" -eq 0 ]
+}
+
+# die TEXT: dev's one way to stop on an error.
+die() {
+    echo "dev: $*" >&2
+    exit 1
+}
