@@ -2,9 +2,9 @@
 # The verdicts of the shell library (shell/), on which every shell test's
 # verdict rests: a failed check makes the script fail, however many passed; a
 # bounded command or a wait that runs out is a failure, named; a wait ends
-# early when what it waits for has ended. And each part of the library,
-# sourced without a part it needs, stops the script there, naming what is
-# missing.
+# early when what it waits for has ended; check_command passes a command only
+# with its status and its text. And each part of the library, sourced without
+# a part it needs, stops the script there, naming what is missing.
 #   shell_library.sh SHELL_FOLDER
 # Its own verdict does not rest on the library it tests: it counts its
 # failures itself.
@@ -41,7 +41,15 @@ a wait matches whole words|1||echo "key up Volume" >"$work/log"; wait_for_log "$
 a wait for an ended process fails at once|1||: >"$work/log"; sh -c "exit 0" & wait_for_log "$work/log" ready 600 $!
 a line written just before its writer ended is found|0||sh -c "echo ready >\"$work/log\"" & pid=$!; wait "$pid"; wait_for_log "$work/log" ready 600 "$pid"
 a wait for a process that goes on fails|1||sleep 30 & pid=$!; at_exit "kill $pid"; wait_gone "$pid" 5
-a wait for a process that ends passes|0||sleep 0.3 & wait_gone $! 50'
+a wait for a process that ends passes|0||sleep 0.3 & wait_gone $! 50
+a command with its status and its text passes, showing the line|0|ok    right: hello world|check_command right 3 hello 10 sh -c "echo hello world; exit 3"; finish
+a text is a part of a line|0||check_command part 0 "lo wo" 10 echo hello world; finish
+a command of another status fails, named|1|FAIL  wrong: exit status 0, expected 3|check_command wrong 3 "" 10 true; finish
+a text it did not print fails, named|1|FAIL  wrong: no "goodbye" in its output|check_command wrong 0 "$(printf "hello\ngoodbye")" 10 echo hello; finish
+a command over its time fails, named|1|FAIL  slow: still running after 1 s|check_command slow 0 "" 1 sleep 30; finish
+what failed shows the end of its output|1|the last words|check_command wrong 0 "" 10 sh -c "echo the last words; exit 1"; finish
+its status is kept, ok or not|0||check_command three 3 "" 10 sh -c "exit 3" && ! check_command four 4 "" 10 sh -c "exit 3" && [ "$check_status" -eq 3 ]
+its input is $check_input|0||echo typed >"$work/in"; check_input="$work/in"; check_command input 0 typed 10 cat; finish'
 
 # Each part sourced without what it needs, in a shell that has sourced only
 # what the case does: status 2 and the words naming what is missing, and
