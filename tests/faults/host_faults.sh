@@ -19,6 +19,8 @@ set -u
 . "$(dirname "$0")/../../shell/cleanup.sh"
 # shellcheck source=shell/waits.sh
 . "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
 # shellcheck source=shell/windows_names.sh
 . "$(dirname "$0")/../../shell/windows_names.sh"
 # shellcheck source=shell/player.sh
@@ -56,48 +58,25 @@ fail_run() {
     fail "$name: $1" "$work/out"
 }
 
+# Every run's output is read as whole lines, and ends with its summary, its
+# only one.
+check_input=$work/in check_match=line check_summary='host: [0-9]* events;'
+
 # host NAME HOST_ARGUMENT...: runs the host, bounded, standard input from
-# $work/in; $status and $work/out hold what it did.
+# $work/in; $check_status and $work/out hold what it did.
 host() {
     name=$1
     shift
-    status=0
-    bounded "$bound" "$name" "$wine" run "$host" "$@" <"$work/in" >"$work/out" 2>&1 || status=$?
+    check_run "$name" "$bound" "$wine" run "$host" "$@"
 }
 
 # expect STATUS SUMMARY TEXT...: the last run's status, each TEXT among its
 # lines (a TEXT after "re:" is a basic regular expression for a whole line),
 # and SUMMARY as its last line and its only summary.
 expect() {
-    want=$1 summary=$2
+    want=$1 check_last=$2
     shift 2
-    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-        fail_run "still running after $bound s"
-        return
-    fi
-    if [ "$status" -ne "$want" ]; then
-        fail_run "exit status $status, expected $want"
-        return
-    fi
-    for text in "$@"; do
-        case $text in
-        re:*) found=$(tr -d '\r' <"$work/out" | grep -c -x -- "${text#re:}") ;;
-        *) found=$(tr -d '\r' <"$work/out" | grep -c -xF -- "$text") ;;
-        esac
-        if [ "$found" -eq 0 ]; then
-            fail_run "no line \"$text\""
-            return
-        fi
-    done
-    if [ "$(tr -d '\r' <"$work/out" | tail -n 1)" != "$summary" ]; then
-        fail_run "the last line is not \"$summary\""
-        return
-    fi
-    if [ "$(tr -d '\r' <"$work/out" | grep -c '^host: [0-9]* events;')" -ne 1 ]; then
-        fail_run "not exactly one summary line"
-        return
-    fi
-    ok "$name"
+    check_result "$name" "$want" "$(printf '%s\n' "$@")"
 }
 
 # trimmed TEXT: without its leading and trailing spaces.
@@ -218,7 +197,7 @@ if in_part input; then
         kill -INT "$running"
         wait_gone "$running" 300 || true
         wait "$running"
-        status=$?
+        check_status=$?
         echo "note  try $try: the signal $((signalled - started)) s after the start, the end $(($(date +%s) - signalled)) s after the signal"
         last=$(tr -d '\r' <"$work/out" | tail -n 1)
         before=$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)
@@ -254,9 +233,7 @@ if in_part player; then
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
     for named in "$plugin_dll" ".\\$plugin_dll"; do
         name="the plug-in named $named, a silent one, in the current folder"
-        status=0
-        (cd "$work/here" && bounded "$bound" "$name" "$wine" run "$host" --player-log ../player.log "$named") \
-            <"$work/in" >"$work/out" 2>&1 || status=$?
+        check_run "$name" "$bound" env -C "$work/here" "$wine" run "$host" --player-log ../player.log "$named"
         loaded="host: loaded $(windows_path "$work/here/$plugin_dll")"
         if [ "$(tr -d '\r' <"$work/out" | head -n 1)" != "$loaded" ]; then
             fail_run "the first line is not \"$loaded\""
@@ -296,9 +273,8 @@ if in_part player; then
     # whatever folder the plug-in moves to.
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
     name="a relative --player-log, and a plug-in that changes the current folder"
-    status=0
-    (cd "$work" && bounded "$bound" "$name" "$wine" run "$host" --player-log player.log \
-        "$faults/changes_folder_plugin.dll") <"$work/in" >"$work/out" 2>&1 || status=$?
+    check_run "$name" "$bound" env -C "$work" "$wine" run "$host" --player-log player.log \
+        "$faults/changes_folder_plugin.dll"
     expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
 
     # A second host on the same player: the first, between two of its lines
@@ -323,8 +299,8 @@ if in_part player; then
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
         printf 'key 37\nexpect received +X -X\n' >&3
         exec 3>&-
-        status=0
-        wait "$first" || status=$?
+        check_status=0
+        wait "$first" || check_status=$?
         cp "$work/first.out" "$work/out"
         name="the first host, whose player a second host drove meanwhile"
         expect 1 "host: 2 events; 0 of 1 expectations met; 0 bad lines; 2 player-log faults" \

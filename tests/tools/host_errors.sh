@@ -9,6 +9,8 @@ set -u
 . "$(dirname "$0")/../../shell/cleanup.sh"
 # shellcheck source=shell/waits.sh
 . "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
 # shellcheck source=shell/windows_names.sh
 . "$(dirname "$0")/../../shell/windows_names.sh"
 # shellcheck source=shell/player.sh
@@ -21,33 +23,20 @@ plugin=$3
 player_exe=$4
 make_work
 
-# run NAME EXPECTED_STATUS EXPECTED_TEXT HOST_ARGUMENT... ; standard input from $work/in
+# run NAME EXPECTED_STATUS EXPECTED_TEXT HOST_ARGUMENT...: the host, bounded
+# at 30 s, standard input from $work/in: its status, EXPECTED_TEXT a part of
+# a line of its output, one summary at most, and a pass (status 0) only with
+# the summary as the last line, never with a status alone.
 run() {
     name=$1 status=$2 text=$3
     shift 3
-    bounded 30 "$name" "$wine" run "$host" "$@" <"$work/in" >"$work/out" 2>&1
-    got=$?
-    if [ "$got" -eq 124 ]; then
-        fail "$name: still running after 30 s" "$work/out"
-    elif [ "$got" -ne "$status" ]; then
-        fail "$name: exit status $got, expected $status" "$work/out"
-    elif ! grep -qF -- "$text" "$work/out"; then
-        fail "$name: no \"$text\" in:" "$work/out"
-    elif [ "$got" -eq 0 ] && ! tr -d '\r' <"$work/out" | tail -n 1 | grep -q '^host: [0-9]* events; '; then
-        # A pass is a run that reached its summary, never a status alone.
-        fail "$name: exit status 0 without the summary as the last line" "$work/out"
-    else
-        ok "$name"
-    fi
+    check_input=$work/in check_summary='host: [0-9]* events; '
+    check_command "$name" "$status" "$text" 30 "$wine" run "$host" "$@"
 }
 
 # also NAME EXPECTED_TEXT: one more line the last run must have written.
 also() {
-    if grep -qF -- "$2" "$work/out"; then
-        ok "$1"
-    else
-        fail "$1: no \"$2\" in:" "$work/out"
-    fi
+    check_text "$1" "$2"
 }
 
 : >"$work/in"
@@ -135,19 +124,14 @@ also "... key 037 is key 37" "line 1: key 37 state 0: not taken (0)"
 
 # The stand-in player's refusals: each ends at once, before any window.
 player_usage="usage: $(sed -n 's/^const char kPlayerUsage\[\] = "\(.*\)";$/\1/p' "$(dirname "$0")/../../tools/player/player_usage.h")"
-# player_refuses NAME STATUS TEXT PLAYER_ARGUMENT...
+# player_refuses NAME STATUS TEXT PLAYER_ARGUMENT...: the player, bounded at
+# 30 s, standard input from /dev/null: its status, and TEXT a part of a line
+# of its output.
 player_refuses() {
     name=$1 status=$2 text=$3
     shift 3
-    got=0
-    bounded 30 "$name" "$wine" run "$player_exe" "$@" </dev/null >"$work/out" 2>&1 || got=$?
-    if [ "$got" -ne "$status" ]; then
-        fail "$name: exit status $got, expected $status" "$work/out"
-    elif ! grep -qF -- "$text" "$work/out"; then
-        fail "$name: no \"$text\" in:" "$work/out"
-    else
-        ok "$name"
-    fi
+    check_input=/dev/null check_summary=''
+    check_command "$name" "$status" "$text" 30 "$wine" run "$player_exe" "$@"
 }
 player_refuses "player: an unknown option" 2 "$player_usage" --fast
 player_refuses "player: --log without its file" 2 "$player_usage" --log
