@@ -22,14 +22,17 @@ command -v at_exit >/dev/null 2>&1 || { echo "shell/player.sh needs shell/cleanu
 
 # start_player WINE PLAYER_EXE LOG [ARGUMENT...]: starts the stand-in player
 # in the running Wine session, standard input from $player_input (or
-# /dev/null), and waits up to 20 s for its "ready". Sets $player, its
-# process, which ends with the script. Fails, with a word, if it never got
-# ready.
+# /dev/null), and waits up to 20 s for its "ready" (LOG is its own: what
+# was in it is gone). Sets $player, its process, which ends with the
+# script. Fails, with a word, if it never got ready.
 start_player() {
     start_wine=$1
     start_exe=$2
     start_log=$3
     shift 3
+    # A log left by an earlier player says "ready" before this one has made
+    # its windows: under load the host then looked for them too soon.
+    rm -f "$start_log"
     "$start_wine" run "$start_exe" --log "$start_log" "$@" <"${player_input:-/dev/null}" >/dev/null 2>&1 &
     player=$!
     # shellcheck disable=SC2016 # expanded at exit

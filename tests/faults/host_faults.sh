@@ -324,13 +324,11 @@ if in_part player; then
 
     # A player started anew, on the same log file: once it is ready (however
     # long a loaded machine takes), the host follows the new log, and the
-    # player's start-up lines are nobody's. The earlier player's log goes
-    # first: its "ready" would pass for the new player's.
+    # player's start-up lines are nobody's.
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
     for try in 1 2 3; do
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
-        rm -f "$work/player.log"
         start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$good" || exit 1
         host "a player started anew on the same log file, try $try" --player-log "$work/player.log" "$good"
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"

@@ -46,7 +46,10 @@ start_busy() {
     busy_exe=$2
     busy_out=$3
     shift 3
-    "$busy_wine" run "$busy_exe" "$@" </dev/null >"$busy_out" 2>&1 &
+    # Emptied here, not by the redirection: that is the background child's,
+    # and under load an earlier run's "ready" was read before it came.
+    : >"$busy_out"
+    "$busy_wine" run "$busy_exe" "$@" </dev/null >>"$busy_out" 2>&1 &
     busy=$!
     # shellcheck disable=SC2016 # expanded when the script ends
     at_exit 'kill "$busy"'
