@@ -242,16 +242,30 @@ write_times() { # part...
     done | sort -rn >build/test-times.txt
 }
 
-# The parts a command line names, each a preset or a check of ./dev.
+# The parts a command line names, each a preset or a check of ./dev, each
+# once. A name is matched whole, word by word: "" or "win32 win32-clang" as
+# one word is no part (the parts are run by name, and an empty one ran
+# nothing and passed), and a part named twice would build one tree twice at
+# once.
 check_parts() { # part...
+    known="$PRESETS $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt")"
+    named=" "
     for part in "$@"; do
-        case " $PRESETS $(tr '\n' ' ' <"$CHECKS_TREE/checks.txt") " in
-        *" $part "*) ;;
-        *)
+        found=""
+        for name in $known; do
+            [ "$part" != "$name" ] || found=yes
+        done
+        if [ -z "$found" ]; then
             echo "dev: test: no part named \"$part\": a preset ($PRESETS) or a check of ./dev ($(paste -sd' ' "$CHECKS_TREE/checks.txt"))" >&2
+            bad_usage
+        fi
+        case "$named" in
+        *" $part "*)
+            echo "dev: test: the part \"$part\" is named twice: name each part once" >&2
             bad_usage
             ;;
         esac
+        named="$named$part "
     done
 }
 

@@ -140,6 +140,15 @@ done <<EOF_WORDS
 $words
 EOF_WORDS
 rm -rf "$copy/commands/.hidden.sh" "$copy/commands/sub"
+# Parts are named whole and once each, refused before anything is built: an
+# empty name once ran nothing and said "all tests passed", two names in one
+# word were taken for a part, and a part named twice built its tree twice at
+# once.
+check_command "./dev test given an empty part name" 2 'dev: test: no part named ""' 20 ./dev test ''
+check_command "./dev test given two parts in one word" 2 'dev: test: no part named "win32 win32-clang"' 20 \
+    ./dev test 'win32 win32-clang'
+check_command "./dev test given a part twice" 2 'dev: test: the part "native" is named twice' 20 \
+    ./dev test native win32 native
 
 # Nothing a command starts holds the folder's lock: a planted command lists
 # the descriptors of a program it runs.
