@@ -8,6 +8,7 @@
 PlayerProcess::PlayerProcess(const std::wstring& arguments)
 {
     Start(BesideProgram(L"" PLAYER_FILE_NAME), arguments);
+    isPlayer = true;
 }
 
 PlayerProcess::PlayerProcess(const std::wstring& program, const std::wstring& arguments)
@@ -20,6 +21,7 @@ void PlayerProcess::Start(const std::wstring& program, const std::wstring& argum
     // A path of MAX_PATH letters or more starts only in its short form, in
     // a working folder of that form.
     std::wstring launched = Launchable(program);
+    path = launched;
     std::wstring command = L"\"" + launched + L"\" " + arguments;
     std::wstring folder = launched.substr(0, launched.find_last_of(L"\\/") + 1);
     job = KillOnCloseJob();
@@ -58,16 +60,32 @@ PlayerProcess::~PlayerProcess()
 HWND PlayerProcess::WaitForWindow(const char* className)
 {
     HWND found = nullptr;
+    bool ended = false;
     auto made = [&] {
         HWND window = FindWindowA(className, nullptr);
         DWORD owner = 0;
         if (window && GetWindowThreadProcessId(window, &owner) && owner == process.dwProcessId)
             found = window;
-        return found != nullptr;
+        // A program that has ended makes no window: waiting on would only
+        // delay the word of it.
+        ended = !found && WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+        return found != nullptr || ended;
     };
-    if (!WaitFor(made, waits::kProcessStarts))
-        throw std::runtime_error(std::string("the child process never made its window of class ") + className);
-    return found;
+    bool done = WaitFor(made, waits::kProcessStarts);
+    if (found)
+        return found;
+    // Named, since another program in the stand-in player's place (a file
+    // copied over it, say) is what a user most likely meets here.
+    std::string what = Utf8(path);
+    if (done && ended) {
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        throw std::runtime_error(what + " ended, with status " + std::to_string(status)
+            + ", without making a window of class " + className
+            + (isPlayer ? ": is it the stand-in player of this release?" : ""));
+    }
+    throw std::runtime_error(what + " made no window of class " + className + " within "
+        + std::to_string(waits::kProcessStarts.count() / 1000) + " s");
 }
 
 bool PlayerProcess::WaitForExit()

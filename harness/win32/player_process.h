@@ -29,6 +29,8 @@ private:
 
     HANDLE job = nullptr;
     PROCESS_INFORMATION process = {};
+    std::wstring path; // as started, for the words of a failure
+    bool isPlayer = false; // the stand-in player beside the running program
 };
 
 #endif

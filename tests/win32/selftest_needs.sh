@@ -96,6 +96,26 @@ done <<EOF_CASES
 $cases
 EOF_CASES
 
+# Another program in the stand-in player's place (here selftest.exe itself,
+# which refuses the player's arguments and ends): the test that starts it
+# fails at once, naming the file and what it did, not after waiting its
+# whole bound for a window that cannot come.
+selftest_folder "$work/foreign-player" "$selftest" "$plugin"
+cp "$selftest" "$work/foreign-player/player.exe"
+key_class=$(sed -n 's/.*kKeyWindowClass\[\] = "\(.*\)";.*/\1/p' "$(dirname "$0")/../../plugin/player_classes.h")
+why="player.exe ended, with status 2, without making a window of class $key_class: is it the stand-in player of this release?"
+run_selftest "$wine" "$work/foreign-player" "$work/out" --part=RealBinary.EventsReachAPlayerInAnotherProcessInOrder
+last=$(last_line "$work/out")
+if [ "$status" -ne 1 ]; then
+    fail "another program as player.exe: exit status $status, expected 1" "$work/out"
+elif ! grep -qF "$why" "$work/out"; then
+    fail "another program as player.exe: no \"$why\"" "$work/out"
+elif [ "${last#"0 passed, 1 failed"}" = "$last" ]; then
+    fail "another program as player.exe: the last line does not start \"0 passed, 1 failed\"" "$work/out"
+else
+    ok "another program as player.exe: exit 1, $(grep -oF "$why" "$work/out")"
+fi
+
 # A folder whose path is past MAX_PATH (260): selftest runs there, through
 # the short form of its path, or refuses at once naming the length. Wine
 # starts no program from such a folder's short form: there it refuses.
