@@ -947,6 +947,10 @@ int Work(const Options& options)
     }
     int status = host.Finish();
     calls.Make(0, "DllMain (unloading the plug-in)", [module] { FreeLibrary(module); });
+    if (OutputLost()) {
+        ComplainOfLostOutput();
+        status = 1;
+    }
     SendTally();
     Record("finish " + std::to_string(status));
     return status;

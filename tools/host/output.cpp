@@ -21,6 +21,18 @@ CRITICAL_SECTION& Lock()
 const bool kLockMade = (Lock(), true);
 
 bool ended = false;
+// A line to standard output that did not get out whole: a full disk, a
+// pipe closed by its reader.
+bool lost = false;
+
+// Whether a print and its flush both went out (the C runtime's flush may
+// say 0 for a write that failed: its error flag tells); a stdout that has
+// failed stays failed.
+void Check(FILE* to, bool written)
+{
+    if (to == stdout && (!written || std::fflush(to) != 0 || std::ferror(to)))
+        lost = true;
+}
 
 class Locked {
 public:
@@ -33,7 +45,8 @@ void Write(FILE* to, const char* format, va_list arguments)
     Locked locked;
     if (ended)
         return;
-    std::vfprintf(to, format, arguments);
+    int written = std::vfprintf(to, format, arguments);
+    Check(to, written >= 0);
     std::fflush(to);
 }
 
@@ -63,12 +76,26 @@ bool SayLastLines(const std::string& lastWords, const std::string& summary)
         return false;
     std::fflush(stderr);
     if (!lastWords.empty())
-        std::fprintf(stdout, "%s\n", lastWords.c_str());
+        Check(stdout, std::fprintf(stdout, "%s\n", lastWords.c_str()) >= 0);
     if (!summary.empty())
-        std::fprintf(stdout, "%s\n", summary.c_str());
+        Check(stdout, std::fprintf(stdout, "%s\n", summary.c_str()) >= 0);
     std::fflush(stdout);
     ended = true;
     return true;
+}
+
+bool OutputLost()
+{
+    Locked locked;
+    return lost;
+}
+
+void ComplainOfLostOutput()
+{
+    Locked locked;
+    std::fprintf(stderr, "host: the report could not all be written to standard output (a full disk, or a "
+                         "pipe its reader closed): the run fails\n");
+    std::fflush(stderr);
 }
 
 void EndProcessNow(unsigned status)

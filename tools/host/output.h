@@ -21,6 +21,12 @@ void Complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // lock, once: false when the run had already ended (from another thread, say).
 bool SayLastLines(const std::string& lastWords, const std::string& summary);
 
+// Whether a line to standard output failed to go out (the status of a run
+// whose report is not whole is never 0), and the word of it, on standard
+// error, which prints even once the run has ended.
+bool OutputLost();
+void ComplainOfLostOutput();
+
 // Ends the process at once with status, after the output has been flushed:
 // no plug-in code runs after this (a hung DllMain holds the loader lock, so
 // an orderly exit could wait for ever).

@@ -209,7 +209,10 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         return state.status;
     if (state.over && state.lastWords.empty()) {
         SayLastLines("", Summary(state.tally));
-        return state.status;
+        // The worker has said so of its own lines; this is the summary's.
+        if (OutputLost() && state.status == 0)
+            ComplainOfLostOutput();
+        return OutputLost() ? 1 : state.status;
     }
     SayLastLines(WhatHappened(exitCode), Summary(state.tally));
     return 1;
