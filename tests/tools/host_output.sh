@@ -3,8 +3,12 @@
 # report did not get out whole never exits 0, and says why on standard error.
 #   host_output.sh WINE HOST_EXE PLUGIN_DLL
 set -u
-# shellcheck source=shell/common.sh
-. "$(dirname "$0")/../../shell/common.sh"
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
 wine=$1
 host=$2
 plugin=$3
