@@ -64,6 +64,10 @@ run "missing plug-in" 1 "host: cannot load the plug-in $work/none.dll" "$work/no
 run "a player log that does not exist" 1 "host: --player-log: there is no file" --player-log "$work/none.log" "$plugin"
 mkdir "$work/folder"
 run "a player log that is a folder" 1 "is a folder, not the player's log" --player-log "$work/folder" "$plugin"
+run "a plug-in that is a folder" 1 "host: cannot load the plug-in $work/folder: it is a folder, not a file" \
+    "$work/folder"
+run "a script that is a folder" 1 "host: cannot open the script $(windows_path "$work/folder"): it is a folder, not a file" \
+    "$plugin" "$work/folder"
 
 # A module that is no plug-in is refused from its bytes, status 2, before
 # any of it runs (a program loaded as a DLL would run its own start-up).

@@ -795,6 +795,16 @@ int Usage()
     return 2;
 }
 
+// Why a file named on the command line could not be opened, to follow its
+// name: a folder is said to be one, not given as Windows' access denied.
+std::string OpenProblem(const std::wstring& path, DWORD error)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ": it is a folder, not a file";
+    return " (Windows error " + std::to_string(error) + ")";
+}
+
 // The path made full against the current folder, once, so that a plug-in
 // that changes that folder changes nothing; "" when it is no path.
 std::wstring FullPath(const std::wstring& path)
@@ -865,7 +875,8 @@ int Watch(Options options)
     std::string bytes;
     DWORD error = ReadFileBytes(options.pluginPath, kLargestModuleFile, &bytes);
     if (error != ERROR_SUCCESS) {
-        Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(given.c_str()).c_str(), error);
+        Complain("host: cannot load the plug-in %s%s\n", Utf8(given.c_str()).c_str(),
+            OpenProblem(options.pluginPath, error).c_str());
         return 1;
     }
     std::vector<std::string> exports;
@@ -906,7 +917,9 @@ int Work(const Options& options)
     if (!options.scriptPath.empty()) {
         script = _wfopen(options.scriptPath.c_str(), L"rb");
         if (!script) {
-            Complain("host: cannot open the script %s\n", Utf8(options.scriptPath.c_str()).c_str());
+            DWORD error = GetLastError();
+            Complain("host: cannot open the script %s%s\n", Utf8(options.scriptPath.c_str()).c_str(),
+                OpenProblem(options.scriptPath, error).c_str());
             Record("stop 1");
             return 1;
         }
