@@ -5,14 +5,16 @@
 # shellcheck disable=SC2034 # read by the sourcing scripts
 failures=0
 
+# Lines are printed with printf: sh's echo would read a Windows path's
+# backslashes (Z:\tmp) as escapes.
 ok() {
-    echo "ok    $1"
+    printf 'ok    %s\n' "$1"
 }
 
 # fail TEXT [FILE]: a failed check, with the end of FILE (a program's output)
 # below it: $fail_lines lines (8).
 fail() {
-    echo "FAIL  $1"
+    printf 'FAIL  %s\n' "$1"
     if [ -n "${2:-}" ]; then
         tail -n "${fail_lines:-8}" "$2" | sed 's/^/      | /'
     fi
@@ -26,6 +28,6 @@ finish() {
 
 # die TEXT: dev's one way to stop on an error.
 die() {
-    echo "dev: $*" >&2
+    printf 'dev: %s\n' "$*" >&2
     exit 1
 }

@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 say_failed() { # text
-    echo "FAIL  $1"
+    printf 'FAIL  %s\n' "$1"
     sed 's/^/      | /' "$work/out"
     failed=$((failed + 1))
 }
@@ -29,6 +29,7 @@ parts="report cleanup waits check_command"
 # shellcheck disable=SC2016 # expanded by each case's shell
 cases='a passed check passes|0|ok    fine|ok fine; finish
 a failed check fails|1|FAIL  wrong|fail wrong; finish
+a Windows path is printed as it is|1|FAIL  Z:\tmp\new|ok "Z:\tmp\new"; fail "Z:\tmp\new"; die "Z:\tmp\new"
 one failed check among passed ones fails|1||ok a; fail b; ok c; finish
 a failed check shows the end of its file|1|the last line|printf "first\nthe last line\n" >"$work/f"; fail wrong "$work/f"; finish
 failed checks are all counted|3||fail a; fail b; ok c; fail d; finish; exit $failures
@@ -104,7 +105,7 @@ run_case() { # name status text script parts
     elif [ -n "$3" ] && ! grep -qF -- "$3" "$work/out"; then
         say_failed "$1: no \"$3\" in its output"
     else
-        echo "ok    $1"
+        printf 'ok    %s\n' "$1"
     fi
 }
 
