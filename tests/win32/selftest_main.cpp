@@ -88,9 +88,17 @@ void HoldAWindowOfItsOwn()
     ReadConsoleW(input, line, 64, &read, nullptr);
 }
 
+// A verdict that did not get out whole (a full disk, a pipe its reader
+// closed, no standard output at all) is no pass: nobody has seen it.
 int End(int status)
 {
     HoldAWindowOfItsOwn();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "selftest: its report could not all be written to standard output (a full disk, or a "
+                             "pipe its reader closed): the run fails\n");
+        if (status == 0 || status == kPartPassed)
+            status = kFailed;
+    }
     return status;
 }
 

@@ -13,7 +13,9 @@
 #   - a program that takes the front again and again once the tests have
 #     begun fails them, and the failures blame the desktop, not the plug-in;
 #   - GoogleTest's options and settings are refused (status 2, named); a part
-#     run never exits 0, and a run of no test is a failure.
+#     run never exits 0, and a run of no test is a failure;
+#   - a report that could not be written (a full disk, no standard output)
+#     fails the run, said on standard error.
 #   selftest_status.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
 set -u
 # shellcheck source=shell/report.sh
@@ -146,6 +148,35 @@ else
         ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop; $summary"
     fi
 fi
+
+# --- A report that cannot be written is no pass, whatever the tests did:
+# where | status | a line of standard error.
+selftest_folder "$work/unwritten" "$selftest" "$player" "$plugin"
+lost="selftest: its report could not all be written to standard output"
+while IFS='|' read -r where expected said; do
+    status=0
+    case $where in
+    written) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
+        --part=KeyTranslation.EveryRow) </dev/null >"$work/report" 2>"$work/err" || status=$? ;;
+    full) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
+        --part=KeyTranslation.EveryRow) </dev/null >/dev/full 2>"$work/err" || status=$? ;;
+    closed) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
+        --part=KeyTranslation.EveryRow) </dev/null >&- 2>"$work/err" || status=$? ;;
+    esac
+    if [ "$status" -ne "$expected" ]; then
+        fail "a report to $where: exit status $status, expected $expected" "$work/err"
+    elif [ -n "$said" ] && ! grep -qF -- "$said" "$work/err"; then
+        fail "a report to $where: no \"$said\" on standard error" "$work/err"
+    elif [ -z "$said" ] && grep -qF -- "$lost" "$work/err"; then
+        fail "a report to $where: said to be lost, though it was written" "$work/err"
+    else
+        ok "a report to $where: exit $status${said:+, \"$said\"}"
+    fi
+done <<EOF_CASES
+written|4|
+full|1|$lost
+closed|1|$lost
+EOF_CASES
 
 # --- What it refuses, and the runs that never pass: case | env | argument | status | a line of its output.
 selftest_folder "$work/options" "$selftest" "$player" "$plugin"
