@@ -21,9 +21,9 @@ say_failed() { # text
 }
 
 # Each case runs SCRIPT in a shell of its own that has sourced the parts
-# below, with $work a new folder of its own, bounded at 20 s (the slowest
-# case takes 3 s); its status must be STATUS and its output (standard output
-# and error) must hold TEXT, when given.
+# below, with $work a new folder of its own, bounded at 20 s (every case
+# waits for a second or two at most); its status must be STATUS and its
+# output (standard output and error) must hold TEXT, when given.
 parts="report cleanup waits check_command"
 #   name | status | text | script
 # shellcheck disable=SC2016 # expanded by each case's shell
