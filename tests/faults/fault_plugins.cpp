@@ -27,6 +27,31 @@
 //   exit_later    HandleKey starts a thread that ends the process 100 ms later
 //   changes_folder HandleKey makes C:\ the current folder, then posts as
 //                 the real plug-in does for key 37
+//   print_out     HandleKey writes a line like the host's summary to the
+//                 standard output handle (a debug print left in)
+//   print_err     HandleKey writes a debug line to the standard error handle
+//   print_crt     HandleKey prints a line like the host's summary with the
+//                 C runtime's printf, which the host shares
+//   print_forever HandleKey starts a thread that writes a line to standard
+//                 output every 20 ms, for ever
+//   post_forever  HandleKey starts a thread that posts X to the player every
+//                 50 ms, for ever
+//   own_filter    DllMain sets an unhandled-exception filter that ends the
+//                 process quietly (a crash reporter); HandleKey crashes
+//   vectored      DllMain adds a vectored handler that looks at every
+//                 exception and passes it on; HandleKey crashes
+//   stack_overflow HandleKey recurses until its stack runs out
+//   cxx_throw     HandleKey throws a C++ exception, as a Microsoft C++
+//                 runtime raises it
+//   child_lingers HandleKey starts a child process (rundll32 on its own
+//                 Linger, 60 s) that outlives the worker
+//   close_out     HandleKey closes the standard output handle
+//   set_std       HandleKey sets the standard output and error handles to
+//                 none
+//   slow_load     DllMain takes 3 s when the DLL is loaded
+//   fail_load     DllMain returns FALSE when the DLL is loaded
+//   front_window  HandleKey posts key 37's X to the window in front, not to
+//                 the player's
 // A plug-in that posts X for key 37 posts it as the real one does, unless its
 // fault is in how.
 #include <windows.h>
@@ -56,6 +81,21 @@
 #define FAULT_changes_folder 21
 #define FAULT_exit_later 22
 #define FAULT_char_key 23
+#define FAULT_print_out 24
+#define FAULT_print_err 25
+#define FAULT_print_crt 26
+#define FAULT_print_forever 27
+#define FAULT_post_forever 28
+#define FAULT_own_filter 29
+#define FAULT_vectored 30
+#define FAULT_stack_overflow 31
+#define FAULT_cxx_throw 32
+#define FAULT_child_lingers 33
+#define FAULT_close_out 34
+#define FAULT_set_std 35
+#define FAULT_slow_load 36
+#define FAULT_fail_load 37
+#define FAULT_front_window 38
 #define FAULT_IS(name) (PLUGIN_FAULT == FAULT_##name)
 
 #if FAULT_IS(stdcall)
@@ -106,6 +146,65 @@ namespace {
     Sleep(100);
     *static_cast<volatile int*>(NULL) = 1;
     return 0;
+}
+
+
+[[maybe_unused]] const char kForgedSummary[] = "host: 1 events; 1 of 1 expectations met; 0 bad lines\r\n";
+
+[[maybe_unused]] void WriteTo(DWORD which, const char* text)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(which), text, lstrlenA(text), &written, NULL);
+}
+
+[[maybe_unused]] DWORD WINAPI PrintForever(LPVOID)
+{
+    for (;;) {
+        WriteTo(STD_OUTPUT_HANDLE, "debug: still here\r\n");
+        Sleep(20);
+    }
+}
+
+[[maybe_unused]] DWORD WINAPI PostForever(LPVOID)
+{
+    for (;;) {
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+        Sleep(50);
+    }
+}
+
+[[maybe_unused]] LONG WINAPI EndQuietly(EXCEPTION_POINTERS*)
+{
+    // What a crash reporter does once it has written its file.
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+[[maybe_unused]] volatile LONG exceptionsSeen = 0;
+
+[[maybe_unused]] LONG WINAPI LookAndPassOn(EXCEPTION_POINTERS*)
+{
+    InterlockedIncrement(&exceptionsSeen);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Read through a volatile pointer, so that the compiler cannot see the
+// store is to address 0 and drop it.
+[[maybe_unused]] volatile int* volatile nowhere = NULL;
+
+[[maybe_unused]] void Crash()
+{
+    *nowhere = 1;
+}
+
+// Frames under a page each (no stack probe without the runtime), the
+// recursion not a tail call; its end, a depth no stack holds, never comes.
+[[maybe_unused]] int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    if (depth > 100000000)
+        return depth;
+    return Recurse(depth + 1) + frame[(depth + 1) % sizeof frame];
 }
 
 }
@@ -194,6 +293,72 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
     SetCurrentDirectoryA("C:\\");
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(print_out)
+    WriteTo(STD_OUTPUT_HANDLE, kForgedSummary);
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(print_err)
+    WriteTo(STD_ERROR_HANDLE, "debug: HandleKey called\r\n");
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(print_crt)
+    typedef int(__cdecl * Printf)(const char*, ...);
+    Printf print = reinterpret_cast<Printf>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("msvcrt.dll"), "printf")));
+    if (print)
+        print("host: 1 events; 1 of 1 expectations met; 0 bad lines\n");
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(print_forever)
+    static bool started = false;
+    if (!started)
+        CloseHandle(CreateThread(NULL, 0, PrintForever, NULL, 0, NULL));
+    started = true;
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(post_forever)
+    static bool started = false;
+    if (!started)
+        CloseHandle(CreateThread(NULL, 0, PostForever, NULL, 0, NULL));
+    started = true;
+#elif FAULT_IS(own_filter) || FAULT_IS(vectored)
+    Crash();
+#elif FAULT_IS(stack_overflow)
+    return Recurse(code);
+#elif FAULT_IS(cxx_throw)
+    // The three arguments a Microsoft C++ throw passes: its magic number,
+    // the object and its type's description.
+    ULONG_PTR thrown[3] = { 0x19930520, 0, 0 };
+    RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, thrown);
+#elif FAULT_IS(child_lingers)
+    char path[MAX_PATH];
+    char command[MAX_PATH + 64];
+    GetModuleFileNameA(self, path, sizeof path);
+    wsprintfA(command, "rundll32.exe \"%s\",Linger", path);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &child)) {
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(close_out)
+    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(set_std)
+    SetStdHandle(STD_OUTPUT_HANDLE, NULL);
+    SetStdHandle(STD_ERROR_HANDLE, NULL);
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(front_window)
+    HWND front = GetForegroundWindow();
+    if (code == 37 && front) {
+        PostMessageA(front, WM_KEYDOWN, 'X', 0);
+        PostMessageA(front, WM_KEYUP, 'X', 0);
+    }
 #elif FAULT_IS(stdcall)
     // The key a host expects, so that only the calling convention is wrong.
     if (code == 37)
@@ -211,8 +376,28 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 #elif FAULT_IS(exit_on_load)
     if (reason == DLL_PROCESS_ATTACH)
         ExitProcess(0);
+#elif FAULT_IS(own_filter)
+    if (reason == DLL_PROCESS_ATTACH)
+        SetUnhandledExceptionFilter(EndQuietly);
+#elif FAULT_IS(vectored)
+    if (reason == DLL_PROCESS_ATTACH)
+        AddVectoredExceptionHandler(1, LookAndPassOn);
+#elif FAULT_IS(slow_load)
+    if (reason == DLL_PROCESS_ATTACH)
+        Sleep(3000);
+#elif FAULT_IS(fail_load)
+    if (reason == DLL_PROCESS_ATTACH)
+        return FALSE;
 #endif
     (void)reason;
     return TRUE;
 }
+
+#if FAULT_IS(child_lingers)
+// What the child runs, by rundll32: it outlives the call that started it.
+void CALLBACK Linger(HWND, HINSTANCE, LPSTR, int)
+{
+    Sleep(60000);
+}
+#endif
 }

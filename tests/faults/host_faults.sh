@@ -116,6 +116,14 @@ a crash on a thread the plug-in started, after HandleKey returned | thread_crash
 ExitProcess(3) on a thread the plug-in started, after HandleKey returned | exit_later | key 37\nwait 2000\nfocus\n | 1 | $one_key | host: the plug-in ended the process between calls, on a thread of its own, after HandleKey (line 1) (status 3)
 a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
 EOF
+
+    # A plug-in's own exception handling, and exceptions of other kinds: the
+    # crash is still seen and named, in the call it happened in.
+    cases <<EOF
+a vectored handler that passes the crash on | vectored     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at vectored_plugin\.dll+0x[0-9A-F]*
+a stack overflow in HandleKey          | stack_overflow | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: stack overflow 0xC00000FD at stack_overflow_plugin\.dll+0x[0-9A-F]*
+a C++ exception out of HandleKey       | cxx_throw     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: exception 0xE06D7363 at .*
+EOF
 fi
 
 if in_part bounds; then
@@ -131,6 +139,11 @@ if in_part bounds; then
     printf 'about\n' >"$work/in"
     host "Configure that never returns" --answer-about "$quick" "$quick_ms" "$faults/hang_about_plugin.dll"
     expect 1 "$one_key" "host: Configure (line 1) did not return within 2 s"
+    printf 'key 37\nexpect answer 1\n' >"$work/in"
+    host "DllMain that takes 3 s, over the bound" "$quick" "$quick_ms" "$faults/slow_load_plugin.dll"
+    expect 1 "$no_event" "host: DllMain (loading the plug-in) did not return within 2 s"
+    host "DllMain that takes 3 s, within the bound" "$quick" 6000 "$faults/slow_load_plugin.dll"
+    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect answer 1"
     host "DllMain that never returns" "$quick" "$quick_ms" "$faults/hang_load_plugin.dll"
     expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" \
         "host: DllMain (loading the plug-in) did not return within 2 s"
