@@ -124,6 +124,21 @@ a vectored handler that passes the crash on | vectored     | key 37\nexpect answ
 a stack overflow in HandleKey          | stack_overflow | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: stack overflow 0xC00000FD at stack_overflow_plugin\.dll+0x[0-9A-F]*
 a C++ exception out of HandleKey       | cxx_throw     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: exception 0xE06D7363 at .*
 EOF
+
+    # A debug print left in: whatever the plug-in writes to standard output
+    # or error, by its handles or by the C runtime it shares with the host,
+    # is its own, said as such and a fault, never a line of the report (not
+    # even one like the summary); nor may it close or replace the handles.
+    printed='host: the plug-in wrote to standard output or error:'
+    one_fault='host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults'
+    cases <<EOF
+a summary written to the standard output handle | print_out | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "host: 1 events; 1 of 1 expectations met; 0 bad lines"
+a line written to the standard error handle | print_err | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "debug: HandleKey called"
+a summary printed with the C runtime's printf | print_crt | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "host: 1 events; 1 of 1 expectations met; 0 bad lines"
+a thread that writes for ever after HandleKey | print_forever | key 37\nexpect answer 1\nwait 500\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: the plug-in wrote more lines to standard output or error; they are not shown
+the standard output handle closed       | close_out     | key 37\nexpect answer 1\n | 1 | $one_fault | line 1: HandleKey closed the standard output handle: a plug-in must leave the host's alone
+the standard handles set to none        | set_std       | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 2 plug-in faults | line 1: HandleKey replaced the standard error handle: a plug-in must leave the host's alone
+EOF
 fi
 
 if in_part bounds; then

@@ -187,9 +187,15 @@ public:
         // The counts as they stand, for a run that ends in this call.
         SendTally();
         Record(CallRecord(line, name));
+        StandardHandles before;
         if (!thread.Run(job))
             EndRunFailed("host: the plug-in ended the calling thread in " + CallAndLine());
+        // What the plug-in printed with the C runtime the host shares goes
+        // out now, to the watcher, as the plug-in's.
+        std::fflush(stdout);
+        std::fflush(stderr);
         Record("done");
+        CheckHandles(line, name, before);
         currentCall = nullptr;
     }
 
@@ -214,9 +220,41 @@ public:
     DWORD TimeoutMs() const { return timeoutMs; }
 
 private:
+    // The process's standard handles, as a call found them.
+    struct StandardHandles {
+        HANDLE handles[3] = { GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+            GetStdHandle(STD_ERROR_HANDLE) };
+    };
+
+    // A plug-in shares the host's standard handles: one it replaced is put
+    // back, and one it closed or replaced is a fault, said once a handle.
+    void CheckHandles(int line, const char* name, const StandardHandles& before)
+    {
+        static const DWORD kWhich[] = { STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE };
+        static const char* const kNames[] = { "input", "output", "error" };
+        for (int i = 0; i < 3; ++i) {
+            HANDLE was = before.handles[i];
+            DWORD flags = 0;
+            const char* what = nullptr;
+            if (GetStdHandle(kWhich[i]) != was) {
+                SetStdHandle(kWhich[i], was);
+                what = "replaced";
+            } else if (was && was != INVALID_HANDLE_VALUE && !GetHandleInformation(was, &flags)) {
+                what = "closed";
+            }
+            if (!what || !handlesTouched.insert(i).second)
+                continue;
+            ++tally.pluginFaults;
+            SendTally();
+            Say("%s: %s %s the standard %s handle: a plug-in must leave the host's alone\n",
+                line ? ("line " + std::to_string(line)).c_str() : "host", name, what, kNames[i]);
+        }
+    }
+
     PluginThread thread;
     DWORD timeoutMs;
     std::set<std::string> slipped;
+    std::set<int> handlesTouched;
 };
 
 template <class Function>
@@ -969,25 +1007,41 @@ int Work(const Options& options)
     return status;
 }
 
+HANDLE HandleArgument(const wchar_t* text)
+{
+    return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoul(text, nullptr, 10)));
+}
+
+// A stream of the report's on handle, one the plug-in cannot reach through
+// the standard handles or the C runtime's stdout and stderr; nullptr when
+// there is none (the report then goes where it would have gone).
+FILE* ReportStream(HANDLE handle)
+{
+    if (!handle)
+        return nullptr;
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+    return descriptor < 0 ? nullptr : _fdopen(descriptor, "w");
+}
+
 }
 
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
     int first = 1;
-    if (argc > 2 && std::wcscmp(argv[1], kWorkerOption) == 0) {
-        options.records = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(std::wcstoul(argv[2], nullptr, 10)));
+    if (argc > 4 && std::wcscmp(argv[1], kWorkerOption) == 0) {
+        options.records = HandleArgument(argv[2]);
         if (GetFileType(options.records) != FILE_TYPE_PIPE)
             return Usage();
         // Not for what the plug-in starts.
         SetHandleInformation(options.records, HANDLE_FLAG_INHERIT, 0);
-        first = 3;
+        UseReportStreams(ReportStream(HandleArgument(argv[3])), ReportStream(HandleArgument(argv[4])));
+        first = 5;
     }
     int refused = ReadOptions(argc, argv, first, &options);
     if (refused)
         return refused;
     int status = options.records ? Work(options) : Watch(options);
-    std::fflush(stdout);
-    std::fflush(stderr);
     EndProcessNow(static_cast<unsigned>(status));
 }

@@ -21,6 +21,20 @@ CRITICAL_SECTION& Lock()
 const bool kLockMade = (Lock(), true);
 
 bool ended = false;
+// Where the report goes: standard output and error, unless the worker was
+// given streams of its own for it.
+FILE* reportOut = nullptr;
+FILE* reportErr = nullptr;
+
+FILE* Out()
+{
+    return reportOut ? reportOut : stdout;
+}
+
+FILE* Err()
+{
+    return reportErr ? reportErr : stderr;
+}
 // A line to standard output that did not get out whole: a full disk, a
 // pipe closed by its reader.
 bool lost = false;
@@ -30,7 +44,7 @@ bool lost = false;
 // failed stays failed.
 void Check(FILE* to, bool written)
 {
-    if (to == stdout && (!written || std::fflush(to) != 0 || std::ferror(to)))
+    if (to == Out() && (!written || std::fflush(to) != 0 || std::ferror(to)))
         lost = true;
 }
 
@@ -56,7 +70,7 @@ void Say(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Write(stdout, format, arguments);
+    Write(Out(), format, arguments);
     va_end(arguments);
 }
 
@@ -64,7 +78,7 @@ void Complain(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Write(stderr, format, arguments);
+    Write(Err(), format, arguments);
     va_end(arguments);
 }
 
@@ -74,12 +88,12 @@ bool SayLastLines(const std::string& lastWords, const std::string& summary)
     Locked locked;
     if (ended)
         return false;
-    std::fflush(stderr);
+    std::fflush(Err());
     if (!lastWords.empty())
-        Check(stdout, std::fprintf(stdout, "%s\n", lastWords.c_str()) >= 0);
+        Check(Out(), std::fprintf(Out(), "%s\n", lastWords.c_str()) >= 0);
     if (!summary.empty())
-        Check(stdout, std::fprintf(stdout, "%s\n", summary.c_str()) >= 0);
-    std::fflush(stdout);
+        Check(Out(), std::fprintf(Out(), "%s\n", summary.c_str()) >= 0);
+    std::fflush(Out());
     ended = true;
     return true;
 }
@@ -93,15 +107,22 @@ bool OutputLost()
 void ComplainOfLostOutput()
 {
     Locked locked;
-    std::fprintf(stderr, "host: the report could not all be written to standard output (a full disk, or a "
-                         "pipe its reader closed): the run fails\n");
-    std::fflush(stderr);
+    std::fprintf(Err(), "host: the report could not all be written to standard output (a full disk, or a "
+                        "pipe its reader closed): the run fails\n");
+    std::fflush(Err());
+}
+
+void UseReportStreams(FILE* out, FILE* err)
+{
+    Locked locked;
+    reportOut = out;
+    reportErr = err;
 }
 
 void EndProcessNow(unsigned status)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(Out());
+    std::fflush(Err());
     TerminateProcess(GetCurrentProcess(), status);
     ExitProcess(status);
 }

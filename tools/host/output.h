@@ -27,6 +27,11 @@ bool SayLastLines(const std::string& lastWords, const std::string& summary);
 bool OutputLost();
 void ComplainOfLostOutput();
 
+// Sends the report to out and err from now on, not to the process's
+// standard output and error: the worker's, whose standard handles and C
+// runtime streams the plug-in shares, and may write to or close.
+void UseReportStreams(FILE* out, FILE* err);
+
 // Ends the process at once with status, after the output has been flushed:
 // no plug-in code runs after this (a hung DllMain holds the loader lock, so
 // an orderly exit could wait for ever).

@@ -3,6 +3,8 @@
 #include "win32/kill_on_close_job.h"
 #include "worker_records.h"
 
+#include "script.h"
+
 #include <cstdio>
 
 namespace {
@@ -16,6 +18,10 @@ WorkerState state;
 DWORD callStart = 0;
 HANDLE worker = nullptr;
 std::string unreadable; // a record that was none, for the report
+// What the worker's processes wrote to their standard output and error, which
+// is the plug-in's alone: the host's report goes to handles of its own.
+int pluginOutputLines = 0;
+const int kMostPluginLinesShown = 10;
 // Set by Ctrl-C before it ends the worker: the worker's end is then the
 // interruption's to report, not the main thread's.
 volatile LONG interrupted = 0;
@@ -45,6 +51,52 @@ DWORD WINAPI ReadRecords(LPVOID pipe)
         }
     }
     return 0;
+}
+
+void SayPluginLine(const std::string& line)
+{
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    int count;
+    {
+        Locked locked;
+        count = ++pluginOutputLines;
+    }
+    if (count <= kMostPluginLinesShown)
+        Say("host: the plug-in wrote to standard output or error: \"%s\"\n", Printable(text, 120).c_str());
+    else if (count == kMostPluginLinesShown + 1)
+        Say("host: the plug-in wrote more lines to standard output or error; they are not shown\n");
+}
+
+// A plug-in has no console of its own in a host: whatever it writes there
+// is a fault, shown as its own, never as a line of the report.
+DWORD WINAPI ReadPluginOutput(LPVOID pipe)
+{
+    std::string partial;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        partial.append(buffer, got);
+        std::string::size_type newline;
+        while ((newline = partial.find('\n')) != std::string::npos) {
+            SayPluginLine(partial.substr(0, newline));
+            partial.erase(0, newline + 1);
+        }
+    }
+    if (!partial.empty())
+        SayPluginLine(partial);
+    return 0;
+}
+
+// The summary from the worker's counts, with the plug-in's output as one
+// plug-in fault more.
+std::string WatchedSummary()
+{
+    Tally counted = state.tally;
+    if (pluginOutputLines > 0)
+        ++counted.pluginFaults;
+    return Summary(counted);
 }
 
 // Quotes an argument as the C runtime reads it back: backslashes double
@@ -115,7 +167,7 @@ std::string WhatHappened(DWORD exitCode)
     std::string summary;
     {
         Locked locked;
-        summary = Summary(state.tally);
+        summary = WatchedSummary();
     }
     SayLastLines(lastWords, summary);
     EndProcessNow(1);
@@ -147,10 +199,23 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         return 1;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE pluginRead = nullptr;
+    HANDLE pluginWrite = nullptr;
+    if (!CreatePipe(&pluginRead, &pluginWrite, &inherit, 0)) {
+        Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
+        return 1;
+    }
+    SetHandleInformation(pluginRead, HANDLE_FLAG_INHERIT, 0);
+    // The report's own handles, named to the worker; its standard ones are
+    // the plug-in's.
+    HANDLE reportOut = Inheritable(STD_OUTPUT_HANDLE);
+    HANDLE reportErr = Inheritable(STD_ERROR_HANDLE);
     std::wstring self(32768, L'\0');
     self.resize(GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size())));
     std::wstring commandLine = Quoted(self) + L" " + kWorkerOption + L" "
-        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(writeEnd)));
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(writeEnd))) + L" "
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportOut))) + L" "
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportErr)));
     for (const std::wstring& argument : arguments)
         commandLine += L" " + Quoted(argument);
     STARTUPINFOW startup = {};
@@ -161,8 +226,12 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         startup.lpDesktop = &desktop[0];
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
-    startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
-    startup.hStdError = Inheritable(STD_ERROR_HANDLE);
+    startup.hStdOutput = pluginWrite;
+    // A handle of its own, to the same pipe: closing one is not closing both.
+    HANDLE pluginError = nullptr;
+    DuplicateHandle(GetCurrentProcess(), pluginWrite, GetCurrentProcess(), &pluginError, 0, TRUE,
+        DUPLICATE_SAME_ACCESS);
+    startup.hStdError = pluginError ? pluginError : pluginWrite;
     // The worker ends with this process, however it ends.
     HANDLE job = KillOnCloseJob();
     SetConsoleCtrlHandler(ReportInterruption, TRUE);
@@ -178,10 +247,11 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     CloseHandle(writeEnd);
-    for (HANDLE handle : { startup.hStdInput, startup.hStdOutput, startup.hStdError })
+    for (HANDLE handle : { startup.hStdInput, pluginWrite, pluginError, reportOut, reportErr })
         if (handle)
             CloseHandle(handle);
     HANDLE reader = CreateThread(nullptr, 0, ReadRecords, readEnd, 0, nullptr);
+    HANDLE pluginReader = CreateThread(nullptr, 0, ReadPluginOutput, pluginRead, 0, nullptr);
 
     while (WaitForSingleObject(worker, kPollMs) == WAIT_TIMEOUT) {
         std::string late;
@@ -200,6 +270,8 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
             Sleep(INFINITE);
     }
     WaitForSingleObject(reader, kRecordsDrainMs);
+    // A process the plug-in started may hold the pipe open: not for long.
+    WaitForSingleObject(pluginReader, kRecordsDrainMs);
     DWORD exitCode = 0;
     GetExitCodeProcess(worker, &exitCode);
     Locked locked;
@@ -208,12 +280,12 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     if (state.over && !state.withSummary)
         return state.status;
     if (state.over && state.lastWords.empty()) {
-        SayLastLines("", Summary(state.tally));
+        SayLastLines("", WatchedSummary());
         // The worker has said so of its own lines; this is the summary's.
         if (OutputLost() && state.status == 0)
             ComplainOfLostOutput();
-        return OutputLost() ? 1 : state.status;
+        return OutputLost() || pluginOutputLines > 0 ? 1 : state.status;
     }
-    SayLastLines(WhatHappened(exitCode), Summary(state.tally));
+    SayLastLines(WhatHappened(exitCode), WatchedSummary());
     return 1;
 }

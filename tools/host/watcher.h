@@ -12,7 +12,8 @@
 #include <vector>
 
 // The option that makes host.exe the worker, followed by the record pipe's
-// handle; the watcher puts it first.
+// handle and the report's standard output and error handles (0: none); the
+// watcher puts it first.
 const wchar_t kWorkerOption[] = L"--worker-records";
 
 // Runs host.exe with kWorkerOption and arguments, bounding each call by
