@@ -122,7 +122,14 @@ EOF
     cases <<EOF
 a vectored handler that passes the crash on | vectored     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at vectored_plugin\.dll+0x[0-9A-F]*
 a stack overflow in HandleKey          | stack_overflow | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: stack overflow 0xC00000FD at stack_overflow_plugin\.dll+0x[0-9A-F]*
-a C++ exception out of HandleKey       | cxx_throw     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: exception 0xE06D7363 at .*
+a C++ exception out of HandleKey       | cxx_throw     | key 37\nexpect answer 1\n | 1 | $one_key | re:line 1: the plug-in crashed in HandleKey: C++ exception 0xE06D7363 at .*
+a crash handler of its own that ends the process | own_filter | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in crashed in HandleKey (line 1): the process ended by access violation 0xC0000005, and the host's crash report never came (did the plug-in set a crash handler of its own?)
+EOF
+
+    # A plug-in whose DllMain refuses the load has run code of its own: a
+    # fault of the plug-in, counted, with the summary.
+    cases <<EOF
+DllMain that returns FALSE             | fail_load     | key 37\nexpect answer 1\n | 1 | host: 0 events; 0 of 0 expectations met; 0 bad lines; 1 plug-in faults | host: the plug-in refused to load: its DllMain returned FALSE (Windows error 1114)
 EOF
 
     # A debug print left in: whatever the plug-in writes to standard output

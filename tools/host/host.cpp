@@ -134,19 +134,6 @@ std::string WhereInModule(const void* address)
     return Utf8(path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str()) + where;
 }
 
-const char* ExceptionName(DWORD code)
-{
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "division by zero";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-    case EXCEPTION_BREAKPOINT: return "breakpoint";
-    default: return "exception";
-    }
-}
-
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
     char code[48];
@@ -283,6 +270,12 @@ bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin*
         module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = GetLastError();
     });
+    if (!module && error == ERROR_DLL_INIT_FAILED) {
+        // The plug-in's own code said no: a fault of the plug-in, counted.
+        Say("host: the plug-in refused to load: its DllMain returned FALSE (Windows error %lu)\n", error);
+        ++tally.pluginFaults;
+        return false;
+    }
     if (!module) {
         Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(path.c_str()).c_str(), error);
         return false;
@@ -981,7 +974,13 @@ int Work(const Options& options)
     Plugin plugin;
     HMODULE module = nullptr;
     if (!LoadPlugin(&calls, options.pluginPath, &module, &plugin)) {
-        Record("stop 1");
+        // A refusal of the plug-in's own ends with the summary that counts it.
+        if (tally.pluginFaults) {
+            SendTally();
+            Record("finish 1");
+        } else {
+            Record("stop 1");
+        }
         return 1;
     }
     // The paths as the run uses them, made full at its start.

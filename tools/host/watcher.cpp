@@ -147,13 +147,18 @@ std::string WhatHappened(DWORD exitCode)
 {
     if (!state.lastWords.empty())
         return state.lastWords;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", exitCode);
+    char code[64];
+    std::snprintf(code, sizeof code, "%s 0x%08lX", ExceptionName(exitCode), exitCode);
     // A process ended by an exception it did not survive ends with its code.
     bool exception = (exitCode & 0xC0000000ul) == 0xC0000000ul;
-    std::string how = exception ? std::string("ended by exception ") + code : "status " + std::to_string(exitCode);
+    std::string how = exception ? std::string("ended by ") + code : "status " + std::to_string(exitCode);
     if (state.call.empty())
         return "host: the worker process ended before it loaded the plug-in (" + how + ")";
+    // The worker names a crash itself; a crash it did not see went past its
+    // crash report (a handler of the plug-in's own ended the process).
+    if (state.inCall && exception)
+        return "host: the plug-in crashed in " + CallAndLine(state.call, state.line) + ": the process ended by "
+            + code + ", and the host's crash report never came (did the plug-in set a crash handler of its own?)";
     if (state.inCall)
         return "host: the plug-in ended the process in " + CallAndLine(state.call, state.line) + " (" + how + ")";
     return "host: the plug-in ended the process between calls, on a thread of its own, after "
