@@ -10,8 +10,8 @@
 # letters. Each run ends within its bound, says what happened,
 # ends with its summary as its last line, and passes only when it should.
 #   host_faults.sh PART WINE HOST_EXE GOOD_PLUGIN_DLL FAULT_PLUGIN_FOLDER PLAYER_EXE
-# PART is one of ends, bounds, input, player (each a CTest test of its own, so
-# that they run side by side), or all.
+# PART is one of ends, kinds, bounds, input, player (each a CTest test of its
+# own, so that they run side by side), or all.
 set -u
 # shellcheck source=shell/report.sh
 . "$(dirname "$0")/../../shell/report.sh"
@@ -42,9 +42,9 @@ quick=--call-timeout
 quick_ms=2000
 
 case $part in
-ends | bounds | input | player | all) ;;
+ends | kinds | bounds | input | player | all) ;;
 *)
-    echo "host_faults: no part \"$part\": ends, bounds, input, player or all" >&2
+    echo "host_faults: no part \"$part\": ends, kinds, bounds, input, player or all" >&2
     exit 2
     ;;
 esac
@@ -116,7 +116,9 @@ a crash on a thread the plug-in started, after HandleKey returned | thread_crash
 ExitProcess(3) on a thread the plug-in started, after HandleKey returned | exit_later | key 37\nwait 2000\nfocus\n | 1 | $one_key | host: the plug-in ended the process between calls, on a thread of its own, after HandleKey (line 1) (status 3)
 a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
 EOF
+fi
 
+if in_part kinds; then
     # A plug-in's own exception handling, and exceptions of other kinds: the
     # crash is still seen and named, in the call it happened in.
     cases <<EOF
