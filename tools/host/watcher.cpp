@@ -32,7 +32,10 @@ public:
     ~Locked() { LeaveCriticalSection(&lock); }
 };
 
-DWORD WINAPI ReadRecords(LPVOID pipe)
+// Calls each(line) for every line read from the pipe until it closes, its
+// line feed dropped; a last line without one is given when withTail.
+template <class Each>
+void ReadLines(HANDLE pipe, bool withTail, Each each)
 {
     std::string partial;
     char buffer[4096];
@@ -41,15 +44,25 @@ DWORD WINAPI ReadRecords(LPVOID pipe)
         partial.append(buffer, got);
         std::string::size_type newline;
         while ((newline = partial.find('\n')) != std::string::npos) {
-            std::string record = partial.substr(0, newline);
+            std::string line = partial.substr(0, newline);
             partial.erase(0, newline + 1);
-            Locked locked;
-            if (!ApplyRecord(record, &state) && unreadable.empty())
-                unreadable = record;
-            else if (record.compare(0, 5, "call ") == 0)
-                callStart = GetTickCount();
+            each(line);
         }
     }
+    if (withTail && !partial.empty())
+        each(partial);
+}
+
+DWORD WINAPI ReadRecords(LPVOID pipe)
+{
+    // A record is whole only with its line feed.
+    ReadLines(static_cast<HANDLE>(pipe), false, [](const std::string& record) {
+        Locked locked;
+        if (!ApplyRecord(record, &state) && unreadable.empty())
+            unreadable = record;
+        else if (record.compare(0, 5, "call ") == 0)
+            callStart = GetTickCount();
+    });
     return 0;
 }
 
@@ -73,19 +86,7 @@ void SayPluginLine(const std::string& line)
 // is a fault, shown as its own, never as a line of the report.
 DWORD WINAPI ReadPluginOutput(LPVOID pipe)
 {
-    std::string partial;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        partial.append(buffer, got);
-        std::string::size_type newline;
-        while ((newline = partial.find('\n')) != std::string::npos) {
-            SayPluginLine(partial.substr(0, newline));
-            partial.erase(0, newline + 1);
-        }
-    }
-    if (!partial.empty())
-        SayPluginLine(partial);
+    ReadLines(static_cast<HANDLE>(pipe), true, SayPluginLine);
     return 0;
 }
 
