@@ -9,6 +9,8 @@ set -u
 . "$(dirname "$0")/../../shell/cleanup.sh"
 # shellcheck source=shell/waits.sh
 . "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
 wine=$1
 host=$2
 crashing=$3
@@ -23,21 +25,14 @@ run_bounded() {
     bounded "$bound" "$1" "$@" <"$work/in" >"$work/out" 2>&1
 }
 
+# The crash named with its module and offset, the summary its last line.
 printf 'key 37\nexpect answer 1\n' >"$work/in"
-run_bounded "$wine" run "$host" "$crashing"
-status=$?
-if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    fail "host with a crashing plug-in: still running after $bound s" "$work/out"
-elif [ "$status" -ne 1 ]; then
-    fail "host with a crashing plug-in: exit status $status, expected 1" "$work/out"
-elif ! grep -qF 'line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at crashing_plugin.dll+0x' \
-    "$work/out"; then
-    fail "host with a crashing plug-in: no report of the crash" "$work/out"
-elif ! grep -qF 'host: 1 events; 0 of 0 expectations met; 0 bad lines' "$work/out"; then
-    fail "host with a crashing plug-in: no summary" "$work/out"
-else
-    ok "host with a crashing plug-in: exit 1, the crash named with its module and offset"
-fi
+check_input=$work/in check_match=line check_summary='host: [0-9]* events; '
+check_last='host: 1 events; 0 of 0 expectations met; 0 bad lines'
+check_command "host with a crashing plug-in" 1 \
+    're:line 1: the plug-in crashed in HandleKey: access violation 0xC0000005 at crashing_plugin\.dll+0x[0-9A-F]*' \
+    "$bound" "$wine" run "$host" "$crashing"
+check_match='' check_summary='' check_last=''
 
 : >"$work/in"
 run_bounded "$wine" run "$probe" --with-player
