@@ -1,0 +1,79 @@
+#!/bin/sh
+# selftest beside the ways a user's desktop misbehaves, each made by
+# busy_desktop.exe in another process: a program that stopped answering, in
+# front or top-most; a modal box in front; a window minimized, hidden or off
+# the screen in front; a program that types into whatever is in front;
+# windows titled or classed like the test's own. Each case runs the tests
+# that meet the front, the player's windows and its keys (a part run), and
+# ends in one of two verdicts:
+#   pass    every test passed: status 4, "N passed, 0 failed; a part run..."
+#   blamed  status 1, and every failed test says "the desktop, not the
+#           plug-in"
+# and in either, the summary is the last line, within $bound s.
+#   selftest_strange_desktop.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
+set -u
+# shellcheck source=shell/report.sh
+. "$(dirname "$0")/../../shell/report.sh"
+# shellcheck source=shell/cleanup.sh
+. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/waits.sh
+. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=tests/win32/selftest_library.sh
+. "$(dirname "$0")/selftest_library.sh"
+wine=$1
+selftest=$2
+player=$3
+plugin=$4
+busy_exe=$5
+make_work
+selftest_folder "$work/release" "$selftest" "$player" "$plugin"
+part="--part=EveryStep/FocusSteps.*:KeyTranslation.EveryRow:KeyTranslation.Activate*:PluginTest.ThePlayerIsFound*"
+part="$part:RealBinary.EventsReachAPlayerInAnotherProcessInOrder:PluginTest.*AboutBox"
+
+# case | busy_desktop's arguments, split at commas | verdict
+while IFS='|' read -r case arguments verdict; do
+    [ -n "$case" ] || continue
+    saved_ifs=$IFS
+    IFS=,
+    # shellcheck disable=SC2086 # split at the commas alone
+    set -- $arguments
+    IFS=$saved_ifs
+    start_busy "$wine" "$busy_exe" "$work/busy.out" "$@" --for 300 || {
+        fail "$case: busy_desktop $arguments did not get ready" "$work/busy.out"
+        continue
+    }
+    run_selftest "$wine" "$work/release" "$work/out" "$part"
+    out=$(tr -d '\r' <"$work/out")
+    summary=$(last_line "$work/out")
+    failed=$(echo "$out" | grep -c '^\[  FAILED  \] .* ([0-9]* ms)$')
+    unblamed=$(echo "$out" | awk '
+        /^\[ RUN      \] / { blamed = 0 }
+        /the desktop, not the plug-in/ { blamed = 1 }
+        /^\[  FAILED  \] .* \([0-9]+ ms\)$/ && !blamed { print $4 }')
+    if ! echo "$summary" | grep -qE '^[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?; a part run: '; then
+        fail "$case: exit status $status (124: still running after $bound s), and the last line is not the summary" \
+            "$work/out"
+    elif [ -n "$unblamed" ]; then
+        fail "$case: these failures do not say \"the desktop, not the plug-in\": $(echo "$unblamed" | tr '\n' ' ')" \
+            "$work/out"
+    elif ! kill -0 "$busy" 2>/dev/null; then
+        fail "$case: busy_desktop ended before selftest did: its windows were not there throughout" "$work/busy.out"
+    elif [ "$verdict" = pass ] && { [ "$status" -ne 4 ] || ! echo "$summary" | grep -q '^[1-9][0-9]* passed, 0 failed;'; }; then
+        fail "$case: exit status $status, \"$summary\"; expected 4, every test passed" "$work/out"
+    elif [ "$verdict" = blamed ] && { [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; }; then
+        fail "$case: exit status $status, $failed failed; expected 1, with failures that blame the desktop" "$work/out"
+    else
+        ok "$case: exit $status, $summary"
+    fi
+    stop_busy
+done <<EOF_CASES
+a program not responding in front|--plain,1,--topmost,0,--hung,front|pass
+a program not responding, top-most|--plain,1,--topmost,0,--front,--hung,topmost|pass
+a modal box in front|--plain,1,--topmost,0,--dialog|pass
+a minimized window in front|--plain,1,--topmost,0,--shown,minimized|pass
+a hidden window in front|--plain,1,--topmost,0,--shown,hidden|pass
+a window off the screen in front|--plain,1,--topmost,0,--shown,offscreen|pass
+windows titled as the test's own|--plain,1,--topmost,0,--front,--title,another program,--title,key window|pass
+a window of the test's other program's class|--plain,1,--topmost,0,--front,--class,RemoteBridgeTestOtherProgram|pass
+EOF_CASES
+finish
