@@ -65,7 +65,8 @@ struct ShowState {
 };
 ShowState StateOf(HWND window);
 
-// Key messages queued for the window since the last take, oldest first.
+// Key messages queued for the window since the last take, oldest first (on
+// Windows, those the plug-in posted: see PostedByThePlugin).
 std::vector<PostedMessage> TakeMessages(HWND window);
 
 // The plug-in's window-system calls since the last take, in order.
@@ -87,6 +88,11 @@ bool FindWhetherTheFrontIsRefused();
 // would: its own front-taking and the plug-in's SetForegroundWindow fail.
 // For a check of the skipping path on a desktop that never refuses.
 void RefuseTheFront();
+// The messages of received (what reached the window, in order) that the
+// plug-in posted to it since they were last taken, in order. Any other came
+// from another program, a desktop's doing: it fails the test, saying so, and
+// is left out.
+std::vector<PostedMessage> PostedByThePlugin(HWND window, const std::vector<PostedMessage>& received);
 // What ends the run when a test can never go on (an About box that stays
 // open): it prints and ends the process; the default ends it with status 1.
 void OnRunEnd(void (*end)(const std::string& what));

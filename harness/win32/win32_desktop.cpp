@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -30,6 +31,10 @@ const int kMessageBoxTextId = 0xFFFF;
 
 HMODULE module = nullptr;
 std::vector<WindowCall> calls;
+// The key messages the plug-in posted, by window, not yet taken: any other
+// that reaches a test's window was posted by another program (one that types
+// into whatever window is in front, say).
+std::map<HWND, std::vector<PostedMessage>> pluginKeys;
 std::set<std::string> registeredClasses;
 std::vector<HWND> madeWindows;
 
@@ -102,7 +107,10 @@ BOOL WINAPI RecordIsWindowVisible(HWND window)
 BOOL WINAPI RecordPostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Record(PostCall(window, PostedMessage { message, wParam, lParam }));
-    return PostMessageA(window, message, wParam, lParam);
+    BOOL posted = PostMessageA(window, message, wParam, lParam);
+    if (posted && message >= WM_KEYFIRST && message <= WM_KEYLAST)
+        pluginKeys[window].push_back(PostedMessage { message, wParam, lParam });
+    return posted;
 }
 
 BOOL WINAPI RecordSetForegroundWindow(HWND window)
@@ -502,6 +510,7 @@ void Reset()
     while (!madeWindows.empty())
         RemoveWindow(madeWindows.back());
     calls.clear();
+    pluginKeys.clear();
     aboutBoxes.clear();
     answerWaiting = false;
     closerProblem.clear();
@@ -623,7 +632,42 @@ std::vector<PostedMessage> TakeMessages(HWND window)
     MSG msg;
     while (PeekMessageA(&msg, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
         messages.push_back(PostedMessage { msg.message, msg.wParam, msg.lParam });
-    return messages;
+    return PostedByThePlugin(window, messages);
+}
+
+std::vector<PostedMessage> PostedByThePlugin(HWND window, const std::vector<PostedMessage>& received)
+{
+    std::vector<PostedMessage>& posted = pluginKeys[window];
+    std::vector<PostedMessage> own;
+    std::vector<PostedMessage> strangers;
+    size_t next = 0;
+    for (const PostedMessage& message : received) {
+        // Matched in order, each post once: one the window never got (it was
+        // gone) is passed over, never taken for another's.
+        auto same = [&message](const PostedMessage& post) {
+            return post.message == message.message && post.wParam == message.wParam && post.lParam == message.lParam;
+        };
+        auto found = std::find_if(posted.begin() + next, posted.end(), same);
+        if (found == posted.end()) {
+            strangers.push_back(message);
+            continue;
+        }
+        own.push_back(message);
+        next = found - posted.begin() + 1;
+    }
+    posted.erase(posted.begin(), posted.begin() + next);
+    if (!strangers.empty()) {
+        char first[96];
+        std::snprintf(first, sizeof first, "message 0x%04X, wParam 0x%lX, lParam 0x%08lX", strangers[0].message,
+            static_cast<unsigned long>(strangers[0].wParam), static_cast<unsigned long>(strangers[0].lParam));
+        ADD_FAILURE() << "the desktop, not the plug-in: " << strangers.size() << " key message"
+                      << (strangers.size() == 1 ? "" : "s") << " that the plug-in never posted reached "
+                      << (IsWindow(window) ? DescribeWindow(window) : "a window since closed") << " (the first: " << first
+                      << "); another program is typing into the window in front (an auto-typer, a key held down, a "
+                         "macro tool): close it, and run selftest again. The plug-in's own messages are checked "
+                         "without them";
+    }
+    return own;
 }
 
 std::vector<WindowCall> TakeCalls()

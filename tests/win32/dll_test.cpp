@@ -8,6 +8,8 @@
 #include "stack_probe.h"
 #include "wait_for.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -244,7 +246,7 @@ TEST_F(RealBinary, EventsReachAPlayerInAnotherProcessInOrder)
     ASSERT_TRUE(player.WaitForExit());
 
     std::vector<std::string> otherLines;
-    EXPECT_TRUE(SameSequence(expected, KeysInLog(logPath, &otherLines)));
+    EXPECT_TRUE(SameSequence(expected, desktop::PostedByThePlugin(key, KeysInLog(logPath, &otherLines))));
     auto has = [&](const char* line) { return std::find(otherLines.begin(), otherLines.end(), line) != otherLines.end(); };
     EXPECT_TRUE(has("ready"));
     EXPECT_TRUE(has("front key window"));
@@ -306,6 +308,51 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
         EXPECT_EQ(0, plugin.AreYouInFocus());
         EXPECT_EQ(static_cast<DWORD>(0x339A), plugin.WhatKeysDoYouWant());
     });
+}
+
+// Key messages that reach a test's window beside the plug-in's own posts
+// came from another program (one typing into whatever is in front): each
+// run of them fails the test as the desktop's doing, and the plug-in's own
+// messages are judged without them. Here "another program" is the test,
+// posting past the plug-in's recorders.
+TEST_F(RealBinary, KeysTheDesktopPostedAreNotThePlugins)
+{
+    struct StrangerCase {
+        const char* situation;
+        std::vector<PostedMessage> before; // posted before the plug-in strokes X
+        bool stroke;
+        std::vector<PostedMessage> after;
+        const char* said; // a part of the failure, or null for none
+    };
+    const PostedMessage q = KeyDown('Q');
+    const StrangerCase cases[] = {
+        { "the plug-in's stroke alone", {}, true, {}, nullptr },
+        { "a key before the plug-in's stroke", { q }, true, {}, "1 key message that the plug-in never posted" },
+        { "keys around it", { q, KeyUp('Q') }, true, { q }, "3 key messages that the plug-in never posted" },
+        { "a copy of the plug-in's own key", {}, true, { KeyDown('X') }, "1 key message that the plug-in" },
+        { "keys and nothing of the plug-in's", { q, q }, false, {}, "2 key messages that the plug-in" },
+        { "nothing at all", {}, false, {}, nullptr },
+    };
+    for (const StrangerCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        HWND key = Make(kKeyWindowClass, "key window");
+        for (const PostedMessage& m : c.before)
+            ASSERT_TRUE(PostMessageA(key, m.message, m.wParam, m.lParam));
+        if (c.stroke) {
+            ASSERT_EQ(1, Key(37, 1));
+        }
+        for (const PostedMessage& m : c.after)
+            ASSERT_TRUE(PostMessageA(key, m.message, m.wParam, m.lParam));
+        std::vector<PostedMessage> taken;
+        if (c.said) {
+            EXPECT_NONFATAL_FAILURE(taken = desktop::TakeMessages(key), c.said);
+        } else {
+            taken = desktop::TakeMessages(key);
+        }
+        EXPECT_TRUE(SameSequence(c.stroke ? Stroke('X') : std::vector<PostedMessage> {}, taken));
+        desktop::TakeCalls();
+        Remove(key);
+    }
 }
 
 }
