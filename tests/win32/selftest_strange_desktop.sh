@@ -74,7 +74,7 @@ a minimized window in front|--plain,1,--topmost,0,--shown,minimized|pass
 a hidden window in front|--plain,1,--topmost,0,--shown,hidden|pass
 a window off the screen in front|--plain,1,--topmost,0,--shown,offscreen|pass
 a program typing into the front|--plain,1,--topmost,0,--front,--typer,1|blamed
-windows titled as the test's own|--plain,1,--topmost,0,--front,--title,another program,--title,key window|pass
+windows titled as the test's own and the player's|--plain,1,--topmost,0,--front,--title,another program,--title,Stand-in player,--title,Stand-in player: keys|pass
 a window of the test's other program's class|--plain,1,--topmost,0,--front,--class,RemoteBridgeTestOtherProgram|pass
 EOF_CASES
 finish
