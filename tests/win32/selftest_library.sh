@@ -8,6 +8,7 @@
 #                                     $status and returns it (124: still
 #                                     running at $bound s)
 #   last_line FILE                    the file's last line, without a CR
+#                                     (and but for Wine's own client errors)
 command -v at_exit >/dev/null 2>&1 || { echo "tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it" >&2; exit 2; }
 command -v bounded >/dev/null 2>&1 || { echo "tests/win32/selftest_library.sh needs shell/waits.sh sourced before it" >&2; exit 2; }
 bound=${bound:-60}
@@ -34,8 +35,11 @@ run_selftest() {
     return "$status"
 }
 
+# Wine's own word of a process of the run that ended in the middle of a call
+# to its server ("wine client error:..."), written by Wine, not the program,
+# and now and then after the program's last line, is no line of selftest's.
 last_line() {
-    tail -n 1 "$1" | tr -d '\r'
+    tr -d '\r' <"$1" | grep -v '^wine client error:' | tail -n 1
 }
 
 # start_busy WINE BUSY_EXE OUT ARG...: busy_desktop.exe with the args, in the
