@@ -67,7 +67,7 @@ if [ "$part" = selftests ]; then
             fail_both "selftests ${gap} s apart: $refused of the two said \"$refusal\""
         elif [ "$statuses" != "4 2" ] && [ "$statuses" != "2 4" ]; then
             fail_both "selftests ${gap} s apart: exit statuses $statuses, expected one 4 (a part run that passed) and one 2"
-        elif ! tail -n 1 "$(grep -LF "$refusal" "$work"/out.*)" | tr -d '\r' | grep -qx '[1-9][0-9]* passed, 0 failed; a part run: .*, 10 rounds'; then
+        elif ! last_line "$(grep -LF "$refusal" "$work"/out.*)" | grep -qx '[1-9][0-9]* passed, 0 failed; a part run: .*, 10 rounds'; then
             fail_both "selftests ${gap} s apart: the one that ran did not end with its summary"
         else
             ok "selftests ${gap} s apart: one ran ($(last_line "$(grep -LF "$refusal" "$work"/out.*)")), one refused at once"
