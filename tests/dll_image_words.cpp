@@ -65,7 +65,9 @@ std::string DllImageProblem(const std::string& bytes, const std::string& name)
         return notADll + "its optional header is too short (" + std::to_string(image.optionalSize) + " bytes)";
     if (image.stop == PeStop::kOutside && image.part <= PePart::kSectionData)
         return truncated;
-    switch (image.stop == PeStop::kOutside ? image.part : PePart::kDosHeader) {
+    if (image.stop != PeStop::kOutside)
+        return "";
+    switch (image.part) {
     case PePart::kExportDirectory:
         return notADll + "its export directory lies outside the file";
     case PePart::kExportNameTable:
