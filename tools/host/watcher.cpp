@@ -187,6 +187,17 @@ BOOL WINAPI ReportInterruption(DWORD event)
     EndWorkerAndRun("host: interrupted; the run is cut short");
 }
 
+// A pipe from the worker to the watcher: the write end is the worker's to
+// inherit, the read end the watcher's alone.
+bool PipeToWatcher(HANDLE* readEnd, HANDLE* writeEnd)
+{
+    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+    if (!CreatePipe(readEnd, writeEnd, &inherit, 0))
+        return false;
+    SetHandleInformation(*readEnd, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
 }
 
 std::string Milliseconds(DWORD ms)
@@ -197,21 +208,14 @@ std::string Milliseconds(DWORD ms)
 int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
 {
     InitializeCriticalSection(&lock);
-    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
-        return 1;
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     HANDLE pluginRead = nullptr;
     HANDLE pluginWrite = nullptr;
-    if (!CreatePipe(&pluginRead, &pluginWrite, &inherit, 0)) {
+    if (!PipeToWatcher(&readEnd, &writeEnd) || !PipeToWatcher(&pluginRead, &pluginWrite)) {
         Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
         return 1;
     }
-    SetHandleInformation(pluginRead, HANDLE_FLAG_INHERIT, 0);
     // The report's own handles, named to the worker; its standard ones are
     // the plug-in's.
     HANDLE reportOut = Inheritable(STD_OUTPUT_HANDLE);
