@@ -146,3 +146,45 @@ check_line_is() {
 check_summary_is() {
     printf '%s\n' "$1" | grep -q -- "^$check_summary"
 }
+
+# check_report NAME WHERE STATUS LOST SECONDS COMMAND...: runs COMMAND
+# bounded, standard input from /dev/null, its standard output sent to WHERE:
+# "file" ($work/report), "full" (/dev/full), "closed", or "pipe" (a reader
+# that takes one line and goes); its standard error in $work/err. ok NAME
+# when it exited STATUS and, its report lost (WHERE not a file), said LOST
+# on standard error, or, its report written, did not; else fail. Returns 0
+# when ok; COMMAND's status is $check_status.
+check_report() {
+    report_name=$1 report_where=$2 report_expected=$3 report_lost=$4 report_seconds=$5
+    shift 5
+    check_status=0
+    case $report_where in
+    file) bounded "$report_seconds" "$report_name" "$@" >"$work/report" 2>"$work/err" </dev/null || check_status=$? ;;
+    full) bounded "$report_seconds" "$report_name" "$@" >/dev/full 2>"$work/err" </dev/null || check_status=$? ;;
+    closed) bounded "$report_seconds" "$report_name" "$@" >&- 2>"$work/err" </dev/null || check_status=$? ;;
+    pipe)
+        {
+            bounded "$report_seconds" "$report_name" "$@" 2>"$work/err" </dev/null
+            echo $? >"$work/report-status"
+        } | head -n 1 >/dev/null
+        check_status=$(cat "$work/report-status")
+        ;;
+    *)
+        fail "$report_name: a report goes to file, full, closed or pipe, not \"$report_where\""
+        return 1
+        ;;
+    esac
+    if [ "$check_status" -eq 124 ]; then
+        fail "$report_name: still running after $report_seconds s" "$work/err"
+    elif [ "$check_status" -ne "$report_expected" ]; then
+        fail "$report_name: exit status $check_status, expected $report_expected" "$work/err"
+    elif [ "$report_where" != file ] && ! grep -qF -- "$report_lost" "$work/err"; then
+        fail "$report_name: no \"$report_lost\" on standard error" "$work/err"
+    elif [ "$report_where" = file ] && grep -qF -- "$report_lost" "$work/err"; then
+        fail "$report_name: said to be lost, though it was written" "$work/err"
+    else
+        ok "$report_name: exit $check_status"
+        return 0
+    fi
+    return 1
+}

@@ -72,6 +72,10 @@ the last line by a regular expression|0||check_last="re:sum: [0-9]* of 1"; check
 a run made otherwise is judged alike|1|FAIL  elsewhere: exit status 3, expected 0|echo done >"$work/out"; check_status=3; check_result elsewhere 0 done; finish
 more lines of the same output|0|ok    more: two three|check_command first 0 one 10 printf "one\ntwo three\n"; check_text more three; finish
 a line the same output does not hold fails|1|FAIL  more: no "four" in its output|check_command first 0 one 10 printf "one\ntwo three\n"; check_text more four; finish
+a report lost to a full disk and said so passes|0|ok    loud: exit 1|check_report loud full 1 lost 10 sh -c "echo report || echo lost >&2; exit 1"; finish
+a report lost without a word fails|1|FAIL  quiet: no "lost" on standard error|check_report quiet full 1 lost 10 sh -c "echo report; exit 1"; finish
+a report written but said lost fails|1|FAIL  wrong: said to be lost, though it was written|check_report wrong file 0 lost 10 sh -c "echo report; echo lost >&2"; finish
+a report to a pipe whose reader went keeps its status|0||check_report piped pipe 3 lost 10 sh -c "trap \"\" PIPE; echo one; sleep 0.2; echo two || echo lost >&2; exit 3"; finish
 the last line of selftest is its own, not a client error of Wine after it|0||. "$shell/../tests/win32/selftest_library.sh"; printf "summary\r\nwine client error:1a4: " >"$work/f"; [ "$(last_line "$work/f")" = summary ]
 a player is ready by its own word, not by what an earlier one left in its log|0||. "$shell/player.sh"; printf "%s\n" "#!/bin/sh" "sleep 1; touch \"\$0.started\"; echo ready >\"\$4\"; exec sleep 30" >"$work/wine"; chmod +x "$work/wine"; echo ready >"$work/log"; start_player "$work/wine" x.exe "$work/log" && [ -e "$work/wine.started" ]'
 

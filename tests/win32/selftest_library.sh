@@ -7,6 +7,9 @@
 #                                     the Wine session, its output in OUT; sets
 #                                     $status and returns it (124: still
 #                                     running at $bound s)
+#   failed_tests FILE, unblamed_failures FILE
+#                                     the tests it failed, and those of them
+#                                     that do not blame the desktop
 #   last_line FILE                    the file's last line, without a CR
 #                                     (and but for Wine's own client errors)
 command -v at_exit >/dev/null 2>&1 || { echo "tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it" >&2; exit 2; }
@@ -40,6 +43,20 @@ run_selftest() {
 # and now and then after the program's last line, is no line of selftest's.
 last_line() {
     tr -d '\r' <"$1" | grep -v '^wine client error:' | tail -n 1
+}
+
+# failed_tests FILE: how many tests selftest's output names as failed.
+failed_tests() {
+    tr -d '\r' <"$1" | grep -c '^\[  FAILED  \] .* ([0-9]* ms)$'
+}
+
+# unblamed_failures FILE: the failed tests, one a line, whose output never
+# says "the desktop, not the plug-in".
+unblamed_failures() {
+    tr -d '\r' <"$1" | awk '
+        /^\[ RUN      \] / { blamed = 0 }
+        /the desktop, not the plug-in/ { blamed = 1 }
+        /^\[  FAILED  \] .* \([0-9]+ ms\)$/ && !blamed { print $4 }'
 }
 
 # start_busy WINE BUSY_EXE OUT ARG...: busy_desktop.exe with the args, in the

@@ -24,6 +24,8 @@ set -u
 . "$(dirname "$0")/../../shell/cleanup.sh"
 # shellcheck source=shell/waits.sh
 . "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1
@@ -132,12 +134,8 @@ else
     status=0
     wait "$stolen" || status=$?
     stop_busy
-    # The failed tests whose output never blames the desktop.
-    unblamed=$(tr -d '\r' <"$work/stolen.out" | awk '
-        /^\[ RUN      \] / { blamed = 0 }
-        /the desktop, not the plug-in/ { blamed = 1 }
-        /^\[  FAILED  \] .* \([0-9]+ ms\)$/ && !blamed { print $4 }')
-    failed=$(tr -d '\r' <"$work/stolen.out" | grep -c '^\[  FAILED  \] .* ([0-9]* ms)$')
+    unblamed=$(unblamed_failures "$work/stolen.out")
+    failed=$(failed_tests "$work/stolen.out")
     summary=$(last_line "$work/stolen.out")
     if [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
         fail "a stolen front: exit status $status, $failed tests failed; expected 1, and failures" "$work/stolen.out"
@@ -150,32 +148,16 @@ else
 fi
 
 # --- A report that cannot be written is no pass, whatever the tests did:
-# where | status | a line of standard error.
+# where the report goes | status.
 selftest_folder "$work/unwritten" "$selftest" "$player" "$plugin"
 lost="selftest: its report could not all be written to standard output"
-while IFS='|' read -r where expected said; do
-    status=0
-    case $where in
-    written) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
-        --part=KeyTranslation.EveryRow) </dev/null >"$work/report" 2>"$work/err" || status=$? ;;
-    full) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
-        --part=KeyTranslation.EveryRow) </dev/null >/dev/full 2>"$work/err" || status=$? ;;
-    closed) (cd "$work/unwritten" && bounded "$bound" selftest "$wine" run ./selftest.exe \
-        --part=KeyTranslation.EveryRow) </dev/null >&- 2>"$work/err" || status=$? ;;
-    esac
-    if [ "$status" -ne "$expected" ]; then
-        fail "a report to $where: exit status $status, expected $expected" "$work/err"
-    elif [ -n "$said" ] && ! grep -qF -- "$said" "$work/err"; then
-        fail "a report to $where: no \"$said\" on standard error" "$work/err"
-    elif [ -z "$said" ] && grep -qF -- "$lost" "$work/err"; then
-        fail "a report to $where: said to be lost, though it was written" "$work/err"
-    else
-        ok "a report to $where: exit $status${said:+, \"$said\"}"
-    fi
+while IFS='|' read -r where expected; do
+    check_report "a report to $where" "$where" "$expected" "$lost" "$bound" env -C "$work/unwritten" "$wine" run \
+        ./selftest.exe --part=KeyTranslation.EveryRow
 done <<EOF_CASES
-written|4|
-full|1|$lost
-closed|1|$lost
+file|4
+full|1
+closed|1
 EOF_CASES
 
 # --- What it refuses, and the runs that never pass: case | env | argument | status | a line of its output.

@@ -45,13 +45,9 @@ while IFS='|' read -r case arguments verdict; do
         continue
     }
     run_selftest "$wine" "$work/release" "$work/out" "$part"
-    out=$(tr -d '\r' <"$work/out")
     summary=$(last_line "$work/out")
-    failed=$(echo "$out" | grep -c '^\[  FAILED  \] .* ([0-9]* ms)$')
-    unblamed=$(echo "$out" | awk '
-        /^\[ RUN      \] / { blamed = 0 }
-        /the desktop, not the plug-in/ { blamed = 1 }
-        /^\[  FAILED  \] .* \([0-9]+ ms\)$/ && !blamed { print $4 }')
+    failed=$(failed_tests "$work/out")
+    unblamed=$(unblamed_failures "$work/out")
     if ! echo "$summary" | grep -qE '^[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?; a part run: '; then
         fail "$case: exit status $status (124: still running after $bound s), and the last line is not the summary" \
             "$work/out"
