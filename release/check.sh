@@ -55,22 +55,15 @@ one="$work/one/remotebridge"
 two="$work/two/a longer/pfad mit Ümlaut/rb"
 git clone -q "$here" "$one"
 git clone -q "$here" "$two"
-# Side by side, the second begun a few seconds after the first: what either
-# build's clock says must not reach the zip.
+# One after the other, each at the machine's full width: the second builds
+# later, so what either build's clock says must not reach the zip.
 echo "dev: release --check: first build, in $one"
-(cd "$one" && umask 022 && TZ=UTC LC_ALL=C ./dev release) >"$work/one.log" 2>&1 &
-first_build=$!
-sleep 3
-echo "dev: release --check: second build, in $two, later, umask 077, another time zone and locale"
-(cd "$two" && umask 077 && TZ=Asia/Kathmandu LC_ALL=C.UTF-8 LANG=C.UTF-8 ./dev release) >"$work/two.log" 2>&1 &
-second_build=$!
-# Interrupted, the builds end too (the signal reaches them): their clones go
-# only once they have.
-at_exit 'wait "$first_build" "$second_build"'
 first_status=0
-wait "$first_build" || first_status=$?
+(cd "$one" && umask 022 && TZ=UTC LC_ALL=C ./dev release) >"$work/one.log" 2>&1 </dev/null || first_status=$?
+echo "dev: release --check: second build, in $two, later, umask 077, another time zone and locale"
 second_status=0
-wait "$second_build" || second_status=$?
+(cd "$two" && umask 077 && TZ=Asia/Kathmandu LC_ALL=C.UTF-8 LANG=C.UTF-8 ./dev release) >"$work/two.log" 2>&1 </dev/null ||
+    second_status=$?
 [ "$first_status" -eq 0 ] || { cat "$work/one.log" >&2; die "release --check: FAILED: the first build"; }
 [ "$second_status" -eq 0 ] || { cat "$work/two.log" >&2; die "release --check: FAILED: the second build"; }
 first=$(tail -n 1 "$work/one.log")

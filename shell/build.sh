@@ -20,7 +20,11 @@ configure() {
 }
 
 # build PRESET [TARGET...]: builds a preset, or some of its targets, quietly:
-# the compiler's output is shown only if the build fails.
+# the compiler's output is shown only if the build fails. Every build of one
+# ./dev, and of the ./dev runs it starts in copies of the project, takes its
+# turn in one pool ($DEV_BUILD_POOL, a lock file set by the outermost ./dev)
+# and then builds at the machine's full width: builds side by side, each as
+# wide as the machine, ran the compilers out of memory.
 build() {
     build_preset=$1
     shift
@@ -29,7 +33,8 @@ build() {
     if [ $# -gt 0 ]; then
         set -- --target "$@"
     fi
-    if ! cmake --build --preset "$build_preset" --parallel "$(nproc)" "$@" >"$build_log" 2>&1; then
+    if ! flock "${DEV_BUILD_POOL:-build/build-pool.lock}" \
+        cmake --build --preset "$build_preset" --parallel "$(nproc)" "$@" >"$build_log" 2>&1; then
         cat "$build_log" >&2
         echo "dev: building $build_preset failed" >&2
         return 1
