@@ -1,0 +1,98 @@
+#!/bin/sh
+# What ./dev test costs, beside an earlier commit's, measured side by side on
+# this machine: each commit in a fresh clone of its own, then, taking turns,
+# a fresh clone's ./dev test, a warm one (nothing changed) and a warm one on
+# two cores (taskset -c 0,1); with --ci, .ci/run on a fresh clone too. Prints
+# the best of RUNS for each, in seconds, and the ratio to the earlier commit.
+#   bench/suite_times.sh [--runs RUNS] [--ci] [BASE [HEAD]]
+# BASE defaults to 64151c1, HEAD to this folder's HEAD. Needs the packages
+# ./dev test installs, and a machine left alone for the while.
+set -u
+export LC_ALL=C
+runs=1
+ci=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --runs)
+        runs=${2:-}
+        shift $(($# > 1 ? 2 : 1))
+        ;;
+    --ci) ci=yes; shift ;;
+    -*) echo "usage: bench/suite_times.sh [--runs RUNS] [--ci] [BASE [HEAD]]" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+case "$runs" in
+'' | *[!0-9]* | 0) echo "bench: --runs takes a whole number from 1, not \"$runs\"" >&2; exit 2 ;;
+esac
+project=$(cd "$(dirname "$0")/.." && pwd)
+base=$(git -C "$project" rev-parse --short "${1:-64151c1}") || exit 2
+head=$(git -C "$project" rev-parse --short "${2:-HEAD}") || exit 2
+work=$(mktemp -d "${TMPDIR:-/tmp}/suite-times.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+# Each ./dev its own pool of builds, as on a machine of its own.
+unset DEV_BUILD_POOL
+
+# fresh_clone COMMIT FOLDER: FOLDER made anew, a clone at COMMIT.
+fresh_clone() {
+    rm -rf "$2"
+    git clone -q "$project" "$2" && git -C "$2" checkout -q "$1"
+}
+
+# timed LOG COMMAND...: the seconds COMMAND took; fails, with the end of its
+# log, if it failed.
+timed() {
+    log=$1
+    shift
+    started=$(date +%s)
+    if ! "$@" >"$log" 2>&1 </dev/null; then
+        echo "bench: FAILED: $* (the end of $log):" >&2
+        tail -n 15 "$log" >&2
+        return 1
+    fi
+    echo $(($(date +%s) - started))
+}
+
+# measure KIND COMMIT RUN: one run of KIND for COMMIT, its seconds.
+measure() {
+    folder=$work/$2
+    case "$1" in
+    fresh)
+        fresh_clone "$2" "$folder" || return 1
+        timed "$work/$1-$2-$3.log" env -C "$folder" ./dev test
+        ;;
+    warm) timed "$work/$1-$2-$3.log" env -C "$folder" ./dev test ;;
+    two-cores) timed "$work/$1-$2-$3.log" env -C "$folder" taskset -c 0,1 ./dev test ;;
+    ci)
+        fresh_clone "$2" "$work/ci-$2" || return 1
+        timed "$work/$1-$2-$3.log" env -C "$work/ci-$2" .ci/run
+        ;;
+    esac
+}
+
+kinds="fresh warm two-cores${ci:+ ci}"
+echo "bench: ./dev test of $base and $head, best of $runs, taking turns ($kinds)"
+for kind in $kinds; do
+    for commit in $base $head; do
+        : >"$work/best-$kind-$commit"
+    done
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        for commit in $base $head; do
+            seconds=$(measure "$kind" "$commit" "$run") || exit 1
+            echo "bench: $kind, $commit, run $run: $seconds s"
+            echo "$seconds" >>"$work/best-$kind-$commit"
+        done
+        run=$((run + 1))
+    done
+done
+
+best() { sort -n "$work/best-$1-$2" | head -n 1; }
+echo
+printf '%-12s %8s %8s %8s\n' "" "$base" "$head" "ratio"
+for kind in $kinds; do
+    was=$(best "$kind" "$base")
+    now=$(best "$kind" "$head")
+    printf '%-12s %7s s %7s s %8s\n' "$kind" "$was" "$now" "$(awk -v a="$now" -v b="$was" 'BEGIN { printf "%.2f", a / b }')"
+done
