@@ -29,6 +29,15 @@ esac
 check_command "./dev help" 0 "./dev demo" 10 ./dev help
 check_command "./dev demo" 0 "demo: every event had the answer" 240 ./dev demo
 check_command "... through the Wine wrapper's own status" 0 "wine: no session" 10 build/win32/wine/wine status
+# The demo's build is kept, headers and all: Ninja reads the dependency
+# files written in this folder, so the next build builds nothing.
+if ninja -C build/win32 -n remotebridge host player >"$work/out" 2>&1 && grep -qx 'ninja: no work to do.' "$work/out" &&
+    ninja -C build/win32 -t deps >"$work/deps" 2>&1 && grep -q '^    \(\.\./\)*plugin/player_classes\.h$' "$work/deps"; then
+    ok "... and a second build builds nothing, each header of the plug-in a dependency"
+else
+    cat "$work/deps" >>"$work/out"
+    fail "... and a second build is not nothing, or the plug-in's headers are not its dependencies" "$work/out"
+fi
 
 # The Wine wrapper, on the prefix the demo made. Each case runs in a shell
 # (its first word the wrapper), bounded; what it printed must hold TEXT.
