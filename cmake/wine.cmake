@@ -21,6 +21,8 @@ shell_quote(WINESERVER_PROGRAM_SH "${WINESERVER_PROGRAM}")
 shell_quote(WINE_PREFIX_SH "${WINE_PREFIX}")
 # Built in harness/: runs a program on a desktop of its own.
 shell_quote(ON_DESKTOP_PROGRAM_SH "${CMAKE_BINARY_DIR}/bin/on_desktop.exe")
+# The shell helpers the wrapper shares with ./dev and the tests.
+shell_quote(SHELL_FOLDER_SH "${CMAKE_SOURCE_DIR}/shell")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
 # A wineserver serves one request at a time, so on a machine with cores to
