@@ -48,6 +48,12 @@ public:
         return false;
     }
 
+    // Whether a NUL lies at offset or after it.
+    bool NulFrom(std::uint64_t offset) const
+    {
+        return offset < bytes.size() && bytes.find('\0', static_cast<std::string::size_type>(offset)) != std::string::npos;
+    }
+
 private:
     std::uint32_t Byte(std::uint64_t offset) const { return offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0; }
 
@@ -98,8 +104,10 @@ PeImage ReadExports(PeImage image, const Bytes& bytes, const std::vector<Section
     for (std::uint32_t i = 0; i < nameCount; ++i) {
         std::uint64_t at = 0;
         std::string name;
-        if (!FileOffset(sections, bytes.U32(names + i * 4ull), &at) || !bytes.Name(at, &name)) {
+        bool inFile = FileOffset(sections, bytes.U32(names + i * 4ull), &at);
+        if (!inFile || !bytes.Name(at, &name)) {
             image.exportName = i + 1;
+            image.exportNameRunsToEnd = inFile && bytes.Has(at, 1) && !bytes.NulFrom(at);
             return Outside(image, PePart::kExportName);
         }
         image.exports.push_back(name);

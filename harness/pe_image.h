@@ -48,8 +48,10 @@ struct PeImage {
     // With kOutside of a header or the sections: the bytes the file would
     // need to hold them whole.
     std::uint64_t needed = 0;
-    // With kOutside of an export name: which, from 1.
+    // With kOutside of an export name: which, from 1, and whether it begins
+    // in the file and runs to the file's end with no NUL.
     std::uint32_t exportName = 0;
+    bool exportNameRunsToEnd = false;
 
     // The file header's fields, once hasFileHeader.
     bool hasFileHeader = false;

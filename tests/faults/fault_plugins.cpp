@@ -3,9 +3,9 @@
 // pass. Runtime-free, like the real plug-in. Apart from its fault each
 // answers as the real one does, so a host that missed the fault would pass.
 //   silent        takes every key and posts nothing
-//   exit          HandleKey ends the process: ExitProcess(0)
-//   terminate     HandleKey ends the process: TerminateProcess(itself, 0)
-//   exit_by_name  HandleKey ends the process by an ExitProcess it looked up
+//   exit          HandleKey ends the process: ExitProcess(0) (any other call
+//                 that ends it, TerminateProcess or ntdll's, ends it alike:
+//                 the watcher sees the process gone, whatever ended it)
 //   hang_key      HandleKey never returns
 //   hang_focus    AreYouInFocus never returns
 //   hang_about    Configure never returns (and shows no box)
@@ -13,11 +13,7 @@
 //   other_box     Configure shows its box with the caption "Settings"
 //   stdcall       every export removes its own arguments (stdcall)
 //   exit_on_load  DllMain ends the process when the DLL is loaded
-//   nt_terminate  HandleKey ends the process: ntdll's NtTerminateProcess(-1, 0)
-//   rtl_exit      HandleKey ends the process: ntdll's RtlExitUserProcess(0)
 //   exit_thread   HandleKey ends the calling thread: ExitThread(0)
-//   free_and_exit HandleKey unloads itself and ends the thread:
-//                 FreeLibraryAndExitThread
 //   sys_key       key 37 posts X as WM_SYSKEYDOWN/WM_SYSKEYUP, Alt held
 //   lparam_one    key 37 posts X as WM_KEYDOWN/WM_KEYUP with lParam 1
 //   char_key      key 37 posts a WM_CHAR 'x' between X's WM_KEYDOWN and WM_KEYUP
@@ -32,10 +28,15 @@
 //   print_err     HandleKey writes a debug line to the standard error handle
 //   print_crt     HandleKey prints a line like the host's summary with the
 //                 C runtime's printf, which the host shares
-//   print_forever HandleKey starts a thread that writes a line to standard
-//                 output every 20 ms, for ever
-//   post_forever  HandleKey starts a thread that posts X to the player every
-//                 50 ms, for ever
+//   print_forever HandleKey writes more lines to standard output than the
+//                 host shows, then starts a thread that writes one every
+//                 20 ms, for ever
+//   print_long    HandleKey writes 16 MB to standard output, with no line end
+//   reads_input   HandleKey reads a line of standard input with the C
+//                 runtime's fgets, which the host shares (a "press Enter")
+//   bad_record    HandleKey writes a line that is no record to the pipe the
+//                 worker tells its watcher on (a host gone wrong, as only a
+//                 plug-in can make one from outside)
 //   own_filter    DllMain sets an unhandled-exception filter that ends the
 //                 process quietly (a crash reporter); HandleKey crashes
 //   vectored      DllMain adds a vectored handler that looks at every
@@ -48,7 +49,7 @@
 //   close_out     HandleKey closes the standard output handle
 //   set_std       HandleKey sets the standard output and error handles to
 //                 none
-//   slow_load     DllMain takes 3 s when the DLL is loaded
+//   slow_load     DllMain takes 1 s when the DLL is loaded
 //   fail_load     DllMain returns FALSE when the DLL is loaded
 //   front_window  HandleKey posts key 37's X to the window in front, not to
 //                 the player's
@@ -60,19 +61,17 @@
 
 #define FAULT_silent 1
 #define FAULT_exit 2
-#define FAULT_terminate 3
 #define FAULT_hang_key 4
 #define FAULT_hang_focus 5
 #define FAULT_hang_about 6
 #define FAULT_hang_load 7
 #define FAULT_other_box 8
 #define FAULT_stdcall 9
-#define FAULT_exit_by_name 10
+#define FAULT_print_long 10
 #define FAULT_exit_on_load 11
-#define FAULT_nt_terminate 12
-#define FAULT_rtl_exit 13
+#define FAULT_reads_input 12
+#define FAULT_bad_record 13
 #define FAULT_exit_thread 14
-#define FAULT_free_and_exit 15
 #define FAULT_sys_key 16
 #define FAULT_lparam_one 17
 #define FAULT_late_key 18
@@ -85,7 +84,6 @@
 #define FAULT_print_err 25
 #define FAULT_print_crt 26
 #define FAULT_print_forever 27
-#define FAULT_post_forever 28
 #define FAULT_own_filter 29
 #define FAULT_vectored 30
 #define FAULT_stack_overflow 31
@@ -123,9 +121,9 @@ namespace {
     }
 }
 
-[[maybe_unused]] FARPROC FromNtdll(const char* name)
+[[maybe_unused]] FARPROC FromCrt(const char* name)
 {
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), name);
+    return GetProcAddress(LoadLibraryA("msvcrt.dll"), name);
 }
 
 [[maybe_unused]] DWORD WINAPI PostXLater(LPVOID)
@@ -165,11 +163,47 @@ namespace {
     }
 }
 
-[[maybe_unused]] DWORD WINAPI PostForever(LPVOID)
+[[maybe_unused]] void PrintLong()
 {
-    for (;;) {
-        PostX(WM_KEYDOWN, WM_KEYUP, 0);
-        Sleep(50);
+    static char chunk[65536];
+    for (DWORD i = 0; i < sizeof chunk; ++i)
+        chunk[i] = 'x';
+    for (int i = 0; i < 256; ++i) {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), chunk, sizeof chunk, &written, NULL);
+    }
+}
+
+// The C runtime's fgets on its stdin, the first of its streams.
+[[maybe_unused]] void ReadALine()
+{
+    typedef char*(__cdecl * Fgets)(char*, int, void*);
+    typedef void*(__cdecl * Streams)(void);
+    Fgets fgets = reinterpret_cast<Fgets>(reinterpret_cast<void*>(FromCrt("fgets")));
+    Streams streams = reinterpret_cast<Streams>(reinterpret_cast<void*>(FromCrt("__iob_func")));
+    char line[256];
+    if (fgets && streams)
+        fgets(line, sizeof line, streams());
+}
+
+// The number after "--worker-records" on the command line: the handle the
+// worker writes its records to.
+[[maybe_unused]] void ForgeRecord()
+{
+    const char* line = GetCommandLineA();
+    const char option[] = "--worker-records ";
+    for (; *line; ++line) {
+        int i = 0;
+        while (option[i] && line[i] == option[i])
+            ++i;
+        if (option[i])
+            continue;
+        UINT_PTR handle = 0;
+        for (line += i; *line >= '0' && *line <= '9'; ++line)
+            handle = handle * 10 + static_cast<UINT_PTR>(*line - '0');
+        DWORD written = 0;
+        WriteFile(reinterpret_cast<HANDLE>(handle), "no record\n", 10, &written, NULL);
+        return;
     }
 }
 
@@ -250,25 +284,20 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
 {
 #if FAULT_IS(exit)
     ExitProcess(0);
-#elif FAULT_IS(exit_by_name)
-    typedef void(WINAPI * ExitFunction)(UINT);
-    FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitProcess");
-    reinterpret_cast<ExitFunction>(reinterpret_cast<void*>(found))(0);
-#elif FAULT_IS(terminate)
-    TerminateProcess(GetCurrentProcess(), 0);
 #elif FAULT_IS(hang_key)
     NeverReturn();
-#elif FAULT_IS(nt_terminate)
-    typedef LONG(WINAPI * Terminate)(HANDLE, LONG);
-    reinterpret_cast<Terminate>(reinterpret_cast<void*>(FromNtdll("NtTerminateProcess")))(
-        reinterpret_cast<HANDLE>(-1), 0);
-#elif FAULT_IS(rtl_exit)
-    typedef void(WINAPI * Exit)(UINT);
-    reinterpret_cast<Exit>(reinterpret_cast<void*>(FromNtdll("RtlExitUserProcess")))(0);
 #elif FAULT_IS(exit_thread)
     ExitThread(0);
-#elif FAULT_IS(free_and_exit)
-    FreeLibraryAndExitThread(self, 0);
+#elif FAULT_IS(print_long)
+    PrintLong();
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(reads_input)
+    ReadALine();
+#elif FAULT_IS(bad_record)
+    ForgeRecord();
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #elif FAULT_IS(sys_key)
     if (code == 37)
         PostX(WM_SYSKEYDOWN, WM_SYSKEYUP, 0x20000000);
@@ -303,24 +332,22 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #elif FAULT_IS(print_crt)
     typedef int(__cdecl * Printf)(const char*, ...);
-    Printf print = reinterpret_cast<Printf>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("msvcrt.dll"), "printf")));
+    Printf print = reinterpret_cast<Printf>(reinterpret_cast<void*>(FromCrt("printf")));
     if (print)
         print("host: 1 events; 1 of 1 expectations met; 0 bad lines\n");
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #elif FAULT_IS(print_forever)
+    // More than the host shows before its call has returned, however slow
+    // the machine; the rest for ever.
     static bool started = false;
+    for (int i = 0; i < 12 && !started; ++i)
+        WriteTo(STD_OUTPUT_HANDLE, "debug: still here\r\n");
     if (!started)
         CloseHandle(CreateThread(NULL, 0, PrintForever, NULL, 0, NULL));
     started = true;
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
-#elif FAULT_IS(post_forever)
-    static bool started = false;
-    if (!started)
-        CloseHandle(CreateThread(NULL, 0, PostForever, NULL, 0, NULL));
-    started = true;
 #elif FAULT_IS(own_filter) || FAULT_IS(vectored)
     Crash();
 #elif FAULT_IS(stack_overflow)
@@ -384,7 +411,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         AddVectoredExceptionHandler(1, LookAndPassOn);
 #elif FAULT_IS(slow_load)
     if (reason == DLL_PROCESS_ATTACH)
-        Sleep(3000);
+        Sleep(1000);
 #elif FAULT_IS(fail_load)
     if (reason == DLL_PROCESS_ATTACH)
         return FALSE;

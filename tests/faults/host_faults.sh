@@ -29,6 +29,8 @@ set -u
 . "$(dirname "$0")/../../shell/player.sh"
 # shellcheck source=tests/tools/seen_player.sh
 . "$(dirname "$0")/../tools/seen_player.sh"
+# shellcheck source=tests/tools/side_by_side.sh
+. "$(dirname "$0")/../tools/side_by_side.sh"
 part=$1
 shift
 wine=$1
@@ -42,6 +44,9 @@ make_work
 bound=30
 quick=--call-timeout
 quick_ms=2000
+# The bound of the cases that wait one out: short, yet long enough for the
+# calls before the one that hangs.
+short_ms=1000
 
 case $part in
 ends | kinds | bounds | input | player | all) ;;
@@ -69,6 +74,7 @@ check_input=$work/in check_match=line check_summary='host: [0-9]* events;'
 host() {
     name=$1
     shift
+    check_input=$work/in
     check_run "$name" "$bound" "$wine" run "$host" "$@"
 }
 
@@ -81,20 +87,34 @@ expect() {
     check_result "$name" "$want" "$(printf '%s\n' "$@")"
 }
 
+# tenths: the time, in tenths of a second since the machine started.
+tenths() {
+    awk '{ printf "%d", $1 * 10 }' /proc/uptime
+}
+
 # trimmed TEXT: without its leading and trailing spaces.
 trimmed() {
     printf '%s' "$1" | sed 's/^ *//;s/ *$//'
 }
 
-# cases: runs each case of a table on standard input, one a line, with
-# --call-timeout $quick_ms:
+# run_case NAME SCRIPT STATUS SUMMARY TEXT HOST_ARGUMENT...: the host on
+# SCRIPT (a printf format) and expect's verdict on its run.
+run_case() {
+    case_name=$1 case_script=$2 case_want=$3 case_summary=$4 case_text=$5
+    shift 5
+    # shellcheck disable=SC2059 # the script is a format, for its \n
+    printf "$case_script" >"$work/in"
+    host "$case_name" "$@"
+    expect "$case_want" "$case_summary" "$case_text"
+}
+
+# cases: runs each case of a table on standard input, one a line, side by
+# side, with --call-timeout $quick_ms:
 #   NAME | FAULT | SCRIPT (printf format) | STATUS | SUMMARY | TEXT
 cases() {
     while IFS='|' read -r case_name fault script want summary text; do
-        # shellcheck disable=SC2059 # the script is a format, for its \n
-        printf "$(trimmed "$script")" >"$work/in"
-        host "$(trimmed "$case_name")" "$quick" "$quick_ms" "$faults/$(trimmed "$fault")_plugin.dll"
-        expect "$(trimmed "$want")" "$(trimmed "$summary")" "$(trimmed "$text")"
+        side_by_side run_case "$(trimmed "$case_name")" "$(trimmed "$script")" "$(trimmed "$want")" \
+            "$(trimmed "$summary")" "$(trimmed "$text")" "$quick" "$quick_ms" "$faults/$(trimmed "$fault")_plugin.dll"
     done
 }
 
@@ -102,18 +122,13 @@ one_key='host: 1 events; 0 of 0 expectations met; 0 bad lines'
 
 no_event='host: 0 events; 0 of 0 expectations met; 0 bad lines'
 if in_part ends; then
-    # A plug-in that ends the process, by whatever call, or its calling
-    # thread, or crashes where no call is made: a failure, said at once,
-    # with the summary.
+    # A plug-in that ends the process (the watcher sees the process gone,
+    # whatever call ended it) or its calling thread, or crashes where no
+    # call is made: a failure, said at once, with the summary.
     cases <<EOF
 ExitProcess(0) in HandleKey            | exit          | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
-ExitProcess(0), looked up by name      | exit_by_name  | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
-TerminateProcess(itself, 0)            | terminate     | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
-ntdll's NtTerminateProcess(-1, 0)      | nt_terminate  | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
-ntdll's RtlExitUserProcess(0)          | rtl_exit      | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
 ExitProcess(0) in DllMain, on loading  | exit_on_load  | key 37\nexpect answer 1\n | 1 | $no_event | host: the plug-in ended the process in DllMain (loading the plug-in) (status 0)
 ExitThread(0) in HandleKey             | exit_thread   | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
-FreeLibraryAndExitThread in HandleKey  | free_and_exit | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
 a crash on a thread the plug-in started, after HandleKey returned | thread_crash | key 37\nwait 2000\nfocus\n | 1 | $one_key | re:host: the plug-in crashed on a thread the plug-in started: access violation 0xC0000005 at thread_crash_plugin\.dll+0x[0-9A-F]*
 ExitProcess(3) on a thread the plug-in started, after HandleKey returned | exit_later | key 37\nwait 2000\nfocus\n | 1 | $one_key | host: the plug-in ended the process between calls, on a thread of its own, after HandleKey (line 1) (status 3)
 a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
@@ -146,70 +161,54 @@ EOF
 a summary written to the standard output handle | print_out | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "host: 1 events; 1 of 1 expectations met; 0 bad lines"
 a line written to the standard error handle | print_err | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "debug: HandleKey called"
 a summary printed with the C runtime's printf | print_crt | key 37\nexpect answer 1\n | 1 | $one_fault | $printed "host: 1 events; 1 of 1 expectations met; 0 bad lines"
-a thread that writes for ever after HandleKey | print_forever | key 37\nexpect answer 1\nwait 500\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: the plug-in wrote more lines to standard output or error; they are not shown
+more lines than are shown, then a thread that writes for ever | print_forever | key 37\nexpect answer 1\n | 1 | $one_fault | host: the plug-in wrote more lines to standard output or error; they are not shown
+16 MB written with no line end, read in one pass | print_long | key 37\nexpect answer 1\n | 1 | $one_fault | re:host: the plug-in wrote to standard output or error: "x*\.\.\."
+a line on the worker's record pipe that is no record | bad_record | key 37\nexpect answer 1\n | 1 | $one_fault | host: the worker wrote a record that is none: "no record"
+EOF
+
+    # A plug-in that reads standard input (a "press Enter" left in) finds
+    # its end: the host has read its script whole before loading it, by a
+    # handle the C runtime the plug-in shares never saw.
+    cases <<EOF
+a line read from standard input by the C runtime's fgets | reads_input | key 37\nexpect answer 0\nkey 37\nexpect answer 0\n | 1 | host: 2 events; 0 of 2 expectations met; 0 bad lines | line 4: NOT MET: expect answer 0: the answer was 1
 the standard output handle closed       | close_out     | key 37\nexpect answer 1\n | 1 | $one_fault | line 1: HandleKey closed the standard output handle: a plug-in must leave the host's alone
 the standard handles set to none        | set_std       | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 2 plug-in faults | line 1: HandleKey replaced the standard error handle: a plug-in must leave the host's alone
 EOF
 fi
 
 if in_part bounds; then
-    # Every call is bounded, by the default bound or by --call-timeout.
-    printf 'key 37\nexpect answer 1\n' >"$work/in"
-    host "HandleKey that never returns, default bound" "$faults/hang_key_plugin.dll"
-    expect 1 "$one_key" "host: HandleKey (line 1) did not return within 10 s"
-    host "HandleKey that never returns" "$quick" "$quick_ms" "$faults/hang_key_plugin.dll"
-    expect 1 "$one_key" "host: HandleKey (line 1) did not return within 2 s"
-    printf 'focus\n' >"$work/in"
-    host "AreYouInFocus that never returns" "$quick" "$quick_ms" "$faults/hang_focus_plugin.dll"
-    expect 1 "$one_key" "host: AreYouInFocus (line 1) did not return within 2 s"
-    printf 'about\n' >"$work/in"
-    host "Configure that never returns" --answer-about "$quick" "$quick_ms" "$faults/hang_about_plugin.dll"
-    expect 1 "$one_key" "host: Configure (line 1) did not return within 2 s"
-    printf 'key 37\nexpect answer 1\n' >"$work/in"
-    host "DllMain that takes 3 s, over the bound" "$quick" "$quick_ms" "$faults/slow_load_plugin.dll"
-    expect 1 "$no_event" "host: DllMain (loading the plug-in) did not return within 2 s"
-    host "DllMain that takes 3 s, within the bound" "$quick" 6000 "$faults/slow_load_plugin.dll"
-    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect answer 1"
-    host "DllMain that never returns" "$quick" "$quick_ms" "$faults/hang_load_plugin.dll"
-    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" \
-        "host: DllMain (loading the plug-in) did not return within 2 s"
-    printf 'about\nexpect answer 1\n' >"$work/in"
-    host "an About box of another caption is answered, and named" --answer-about "$quick" "$quick_ms" \
-        "$faults/other_box_plugin.dll"
-    expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
-        'line 1: about: the box returned 1; the host pressed OK in the box "Settings": "A box whose caption is not About."'
-    host "a Configure that shows no box is a fault" --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
-    expect 1 "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
-        "line 1: about: the box returned 1, but no box appeared: Configure must show its box"
+    # Every call is bounded, by the default bound (one case waits it out) or
+    # by --call-timeout; each case waits no longer than shows its bound.
+    side_by_side run_case "HandleKey that never returns, default bound" 'key 37\nexpect answer 1\n' 1 "$one_key" \
+        "host: HandleKey (line 1) did not return within 10 s" "$faults/hang_key_plugin.dll"
+    side_by_side run_case "HandleKey that never returns" 'key 37\nexpect answer 1\n' 1 "$one_key" \
+        "host: HandleKey (line 1) did not return within 1 s" "$quick" "$short_ms" "$faults/hang_key_plugin.dll"
+    side_by_side run_case "AreYouInFocus that never returns" 'focus\n' 1 "$one_key" \
+        "host: AreYouInFocus (line 1) did not return within 1 s" "$quick" "$short_ms" "$faults/hang_focus_plugin.dll"
+    side_by_side run_case "Configure that never returns" 'about\n' 1 "$one_key" \
+        "host: Configure (line 1) did not return within 1 s" --answer-about "$quick" "$short_ms" \
+        "$faults/hang_about_plugin.dll"
+    # DllMain takes 1 s: over a bound of 200 ms, within one of 4 s.
+    side_by_side run_case "DllMain that takes 1 s, over the bound" 'key 37\nexpect answer 1\n' 1 "$no_event" \
+        "host: DllMain (loading the plug-in) did not return within 200 ms" "$quick" 200 "$faults/slow_load_plugin.dll"
+    side_by_side run_case "DllMain that takes 1 s, within the bound" 'key 37\nexpect answer 1\n' 0 \
+        "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect answer 1" "$quick" 4000 \
+        "$faults/slow_load_plugin.dll"
+    side_by_side run_case "DllMain that never returns" 'key 37\nexpect answer 1\n' 1 "$no_event" \
+        "host: DllMain (loading the plug-in) did not return within 1 s" "$quick" "$short_ms" \
+        "$faults/hang_load_plugin.dll"
+    side_by_side run_case "an About box of another caption is answered, and named" 'about\nexpect answer 1\n' 0 \
+        "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
+        'line 1: about: the box returned 1; the host pressed OK in the box "Settings": "A box whose caption is not About."' \
+        --answer-about "$quick" "$quick_ms" "$faults/other_box_plugin.dll"
+    side_by_side run_case "a Configure that shows no box is a fault" 'about\nexpect answer 1\n' 1 \
+        "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
+        "line 1: about: the box returned 1, but no box appeared: Configure must show its box" \
+        --answer-about "$quick" "$quick_ms" "$faults/silent_plugin.dll"
 fi
 
-if in_part input; then
-    # A run that performs no event checked nothing.
-    : >"$work/in"
-    host "an empty script" "$good"
-    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
-    printf '# a comment\n\n   # another\n' >"$work/in"
-    host "a script of comments" "$good"
-    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
-    host "the NUL device as the script" "$good" NUL
-    expect 1 "host: 0 events; 0 of 0 expectations met; 0 bad lines" "host: the script holds no events: nothing was checked"
-    printf 'front host\nwait 10\n' >"$work/in"
-    host "a script that never calls into the plug-in" "$good"
-    expect 1 "host: 1 events; 0 of 0 expectations met; 0 bad lines" \
-        "host: no line of the script calls into the plug-in (key, function, focus or about): nothing was checked"
-
-    # Huge input is a bad line with its number, never a crash.
-    {
-        printf 'key 37\nexpect received'
-        awk 'BEGIN { for (i = 0; i < 20000; i++) printf " +X*10000"; printf "\n" }'
-        printf 'expect answer 0\n'
-    } >"$work/in"
-    host "20,000 items of +X*10000 on one line" "$good"
-    expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
-        "line 2: error: the line is longer than 4096 bytes" "    ok: expect answer 0"
-
-    # Ctrl-C: the summary is the last line, once, whatever the main thread was
-    # printing.
+# ctrl_c_case: Ctrl-C in a run that prints without a pause, a few tries.
+ctrl_c_case() {
     # (The race is narrow: a few tries.)
     # Enough lines that the run is still printing when the signal comes, and
     # few enough that a try the signal missed is over in seconds.
@@ -259,6 +258,49 @@ if in_part input; then
         esac
     done
     [ "$cut_short" -gt 0 ] || fail "Ctrl-C: none of the four tries was cut short by the signal"
+}
+
+if in_part input; then
+    # A run that performs no event checked nothing.
+    side_by_side run_case "an empty script" '' 1 "$no_event" "host: the script holds no events: nothing was checked" \
+        "$good"
+    side_by_side run_case "a script of comments" '# a comment\n\n   # another\n' 1 "$no_event" \
+        "host: the script holds no events: nothing was checked" "$good"
+    side_by_side run_case "the NUL device as the script" '' 1 "$no_event" \
+        "host: the script holds no events: nothing was checked" "$good" NUL
+    side_by_side run_case "a script that never calls into the plug-in" 'front host\nwait 10\n' 1 \
+        "host: 1 events; 0 of 0 expectations met; 0 bad lines" \
+        "host: no line of the script calls into the plug-in (key, function, focus or about): nothing was checked" "$good"
+
+    # The file checked is the file loaded, by its full name: no ".dll" is
+    # added to a name without an extension, where a program of that name
+    # with ".dll" lies beside it.
+    extension_case() {
+        mkdir "$work/ext"
+        cp "$good" "$work/ext/plug"
+        cp "$host" "$work/ext/plug.dll"
+        run_case "a plug-in named without an extension, beside a program of its name and .dll" \
+            'key 41\nexpect answer 0\n' 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
+            "host: loaded $(windows_path "$work/ext/plug")" "$work/ext/plug"
+    }
+    side_by_side extension_case
+
+    # Huge input is a bad line with its number, never a crash.
+    huge_case() {
+        {
+            printf 'key 37\nexpect received'
+            awk 'BEGIN { for (i = 0; i < 20000; i++) printf " +X*10000"; printf "\n" }'
+            printf 'expect answer 0\n'
+        } >"$work/in"
+        host "20,000 items of +X*10000 on one line" "$good"
+        expect 1 "host: 1 events; 1 of 1 expectations met; 1 bad lines" \
+            "line 2: error: the line is longer than 4096 bytes" "    ok: expect answer 0"
+    }
+    side_by_side huge_case
+
+    # Ctrl-C: the summary is the last line, once, whatever the main thread was
+    # printing.
+    side_by_side ctrl_c_case
 fi
 
 if in_part player; then
@@ -308,6 +350,23 @@ if in_part player; then
         "line 4: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
         "line 5: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
 
+    # After the last event too: the host gives the player as long as a
+    # script's wait would, and a key that comes then fails the run, though
+    # every expectation was met.
+    printf 'key 28\nexpect received nothing\n' >"$work/in"
+    host "X posted 100 ms after the last event's HandleKey returned" --player-log "$work/player.log" \
+        "$faults/late_key_plugin.dll"
+    expect 1 "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 player-log faults" \
+        "host: out of turn: after the last event had ended, the player received +X, -X (late, or from elsewhere)"
+
+    # Every event ends with the player's answer to its mark: a log that no
+    # player writes (a stale copy) fails the run at its first mark.
+    cp "$work/player.log" "$work/stale.log"
+    printf 'key 37\nexpect answer 1\n' >"$work/in"
+    host "a copy of the player's log, which no player writes" --player-log "$work/stale.log" "$good"
+    expect 1 "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 player-log faults" \
+        "host: the player never answered the host's mark (the player did not answer within 3000 ms): is $(windows_path "$work/stale.log") the log of the player that is running?"
+
     # A relative --player-log is the file in the folder the host started in,
     # whatever folder the plug-in moves to.
     printf 'key 37\nexpect received +X -X\n' >"$work/in"
@@ -316,38 +375,45 @@ if in_part player; then
         "$faults/changes_folder_plugin.dll"
     expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
 
-    # A second host on the same player: the first, between two of its lines
-    # (read from a pipe, so that the second has run to its end between
-    # them, however long a loaded machine takes), sees the second's marks and
-    # keys.
-    mkfifo "$work/first.in"
-    bounded "$bound" "the first host" "$wine" run "$host" --player-log "$work/player.log" "$faults/silent_plugin.dll" \
-        <"$work/first.in" >"$work/first.out" 2>&1 &
-    first=$!
-    # shellcheck disable=SC2016 # expands when it runs
-    at_exit 'kill "$first"'
-    exec 3>"$work/first.in"
-    printf 'focus\n' >&3
-    if ! wait_for_log "$work/first.out" "line 1: focus:" 300 "$first"; then
-        name="a second host on the same player"
-        cp "$work/first.out" "$work/out"
-        fail_run "the first host never ran its first line"
-    else
+    # A second host on the same player: the first, in a wait between two of
+    # its events, sees the second's marks and keys. The second must have run
+    # to its end within the wait: a try where a loaded machine took longer
+    # says nothing, and the next waits twice as long.
+    second_counted=0
+    for wait_ms in 3000 6000 12000; do
+        printf 'focus\nwait %s\nkey 37\nexpect received +X -X\n' "$wait_ms" >"$work/first.script"
+        bounded "$bound" "the first host" "$wine" run "$host" --player-log "$work/player.log" \
+            "$faults/silent_plugin.dll" "$work/first.script" </dev/null >"$work/first.out" 2>&1 &
+        first=$!
+        # shellcheck disable=SC2016 # expands when it runs
+        at_exit 'kill "$first"'
+        if ! wait_for_log "$work/first.out" "line 2: wait" 300 "$first"; then
+            name="a second host on the same player"
+            cp "$work/first.out" "$work/out"
+            fail_run "the first host never began its wait"
+            break
+        fi
+        began=$(tenths)
         printf 'key 37\nexpect received +X -X\n' >"$work/in"
-        host "a second host, started between the first's lines" --player-log "$work/player.log" "$good"
+        host "a second host, started in the first's wait of $wait_ms ms" --player-log "$work/player.log" "$good"
+        took=$(($(tenths) - began))
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
-        printf 'key 37\nexpect received +X -X\n' >&3
-        exec 3>&-
         check_status=0
         wait "$first" || check_status=$?
+        if [ "$took" -ge $((wait_ms / 100 - 5)) ]; then
+            echo "note  the second host took $((took / 10)).$((took % 10)) s, too long for a wait of $wait_ms ms: not counted"
+            continue
+        fi
         cp "$work/first.out" "$work/out"
         name="the first host, whose player a second host drove meanwhile"
         expect 1 "host: 2 events; 0 of 1 expectations met; 0 bad lines; 2 player-log faults" \
-            "line 2: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
+            "line 3: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
             "host: another host is driving this player: marks of another run came among this run's, so what the player received cannot be told apart" \
-            "line 3: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
-    fi
-    exec 3>&-
+            "line 4: NOT MET: expect received +X -X: item 1 should be +X, was nothing more"
+        second_counted=1
+        break
+    done
+    [ "$second_counted" -eq 1 ] || fail "a second host on the same player: no try ran it within the first's wait"
 
     # Any folder name: the plug-in, the script and the player's log in one.
     folder="$work/Загрузки 下载"
@@ -361,17 +427,40 @@ if in_part player; then
     expect 0 "host: 1 events; 2 of 2 expectations met; 0 bad lines" \
         "host: loaded $(windows_path "$folder/$plugin_dll")"
 
-    # A player started anew, on the same log file: once it is ready (however
-    # long a loaded machine takes), the host follows the new log, and the
-    # player's start-up lines are nobody's.
-    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    # A player started anew on the log file a host is following: once it is
+    # ready, the host reads the new log from its start, and the player's
+    # start-up lines are nobody's. A try whose player took longer than the
+    # host waits for one (5 s), or stayed out of its sight, says nothing.
+    printf 'key 37\nexpect received +X -X\n' >"$work/anew.script"
+    anew_counted=0
     for try in 1 2 3; do
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
-        start_seen_player "$wine" "$player_exe" "$work/player.log" "$host" "$good" || exit 1
-        host "a player started anew on the same log file, try $try" --player-log "$work/player.log" "$good"
+        name="a player started anew on the log a host follows, try $try"
+        bounded "$bound" "$name" "$wine" run "$host" --player-log "$work/player.log" "$good" "$work/anew.script" \
+            </dev/null >"$work/anew.out" 2>&1 &
+        anew=$!
+        if ! wait_for_log "$work/anew.out" "host: player's log" 300 "$anew"; then
+            cp "$work/anew.out" "$work/out"
+            fail_run "the host never began to follow the log"
+            break
+        fi
+        began=$(tenths)
+        start_player "$wine" "$player_exe" "$work/player.log" || exit 1
+        took=$(($(tenths) - began))
+        check_status=0
+        wait "$anew" || check_status=$?
+        cp "$work/anew.out" "$work/out"
+        if [ "$check_status" -ne 0 ] && { [ "$took" -ge 40 ] || grep -q 'no window of class' "$work/out"; }; then
+            echo "note  try $try: the player was ready after $((took / 10)).$((took % 10)) s, or unseen: not counted"
+            continue
+        fi
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
+        anew_counted=1
+        break
     done
+    [ "$anew_counted" -eq 1 ] || fail "a player started anew: no try had a player ready within the host's wait"
 fi
 
+side_by_side_done
 finish

@@ -78,7 +78,7 @@ TEST(PluginImage, WhatTheHostSaysOfEachModule)
         { "a last name that does not end", [](std::string* image) {
               std::size_t end = image->find("HandleKey") + 9;
               image->replace(end, image->size() - end, image->size() - end, 'x'); },
-            "export name 5 lies outside the file or does not end" },
+            "export name 5 runs to the end of the file without a NUL" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,6 +36,27 @@ TEST(WorkerRecords, TheWatcherKnowsTheCallInProgressAndTheCounts)
     EXPECT_EQ("host: 0 events; 0 of 0 expectations met; 0 bad lines", Summary(Tally()));
 }
 
+TEST(WorkerRecords, ACallIsBoundedButWhileItsBoxIsUp)
+{
+    const std::uint32_t bound = 2000;
+    WorkerState state;
+    ASSERT_TRUE(ApplyRecord(CallRecord(1, "Configure"), &state, 1000));
+    EXPECT_FALSE(CallOverdue(state, 2999, bound));
+    EXPECT_TRUE(CallOverdue(state, 3000, bound));
+    ASSERT_TRUE(ApplyRecord("box", &state, 1500));
+    EXPECT_FALSE(CallOverdue(state, 100000, bound));
+    // A person closed the box: from then on the call is bounded again.
+    ASSERT_TRUE(ApplyRecord("closed", &state, 100000));
+    EXPECT_FALSE(CallOverdue(state, 101999, bound));
+    EXPECT_TRUE(CallOverdue(state, 102000, bound));
+    ASSERT_TRUE(ApplyRecord("done", &state, 101000));
+    EXPECT_FALSE(CallOverdue(state, 200000, bound));
+    // The tick count wraps after 49 days; the bound does not care.
+    ASSERT_TRUE(ApplyRecord(CallRecord(2, "HandleKey"), &state, 0xFFFFFF00u));
+    EXPECT_FALSE(CallOverdue(state, 0x100u, bound));
+    EXPECT_TRUE(CallOverdue(state, 0x800u, bound));
+}
+
 TEST(WorkerRecords, HowTheRunEnds)
 {
     struct Case {
@@ -73,7 +94,7 @@ TEST(WorkerRecords, ARecordThatIsNoneChangesNothing)
 {
     const char* none[] = { "", "call", "call 3", "call -1 HandleKey", "call x HandleKey", "done now", "box",
         "tally 1 2 3", "tally 1 2 3 4 5 6 7 8", "tally a b c d e f g", "end", "finish", "finish 256", "finish -1",
-        "finish 0 1", "stop", "quit 0", "Call 1 HandleKey" };
+        "finish 0 1", "stop", "quit 0", "Call 1 HandleKey", "closed", "closed now" };
     for (const char* record : none) {
         WorkerState state;
         EXPECT_FALSE(ApplyRecord(record, &state)) << "\"" << record << "\"";

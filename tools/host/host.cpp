@@ -3,6 +3,9 @@
 // line is kHostUsage (host_usage.h), printed by Usage().
 //
 // Without SCRIPT it reads standard input, until a "quit" line or its end.
+// Either way the whole script is read before any code of the plug-in runs,
+// with the handle and never the C runtime's stdin, which the plug-in shares:
+// a plug-in that reads standard input finds its end, not the script.
 // With --player-log it follows the stand-in player's log and shows what the
 // player received for each event; --answer-about presses OK in each About
 // box, for runs with nobody at the screen. Exits 0 only when the script
@@ -47,6 +50,9 @@ namespace {
 
 const char kHostClass[] = "HostSimulatorWindow";
 const DWORD kMarkTimeoutMs = 3000;
+// How long the player is given, after the last event, for a late key to
+// come, before the run's closing mark.
+const DWORD kSettleMs = 500;
 // How much of a returned name is read at most.
 const size_t kLongestFunctionName = 4096;
 const DWORD kComesToFrontMs = 1000;
@@ -259,15 +265,38 @@ void Resolve(HMODULE module, const char* name, Function* function, std::string* 
         *missing += std::string(missing->empty() ? "" : ", ") + name;
 }
 
-// Loads the file named (a full path, made so by the watcher), never a DLL of
-// that name found elsewhere by the search order, and says which file it
-// loaded before anything else.
+// The name to give LoadLibraryExW for the file at path: a name without an
+// extension gets ".dll" added, unless it ends in a ".", which Windows drops.
+std::wstring LoadName(const std::wstring& path)
+{
+    std::wstring::size_type slash = path.find_last_of(L"\\/");
+    std::wstring::size_type dot = path.find_last_of(L'.');
+    bool extension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+    return extension ? path : path + L".";
+}
+
+// Whether the module Windows loaded is the file at path (the file checked).
+bool IsFile(HMODULE module, const std::wstring& path, std::wstring* name)
+{
+    name->assign(32768, L'\0');
+    name->resize(GetModuleFileNameW(module, &(*name)[0], static_cast<DWORD>(name->size())));
+    std::wstring plain = *name;
+    while (!plain.empty() && plain.back() == L'.')
+        plain.pop_back();
+    return _wcsicmp(plain.c_str(), path.c_str()) == 0;
+}
+
+// Loads the file named (a full path, made so by the watcher, whose bytes it
+// checked), exactly that file: never a DLL of that name found elsewhere by
+// the search order, nor one with ".dll" added; and says so before anything
+// else.
 bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin* plugin)
 {
     HMODULE module = nullptr;
     DWORD error = 0;
+    std::wstring name = LoadName(path);
     calls->Make(0, "DllMain (loading the plug-in)", [&] {
-        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module = LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = GetLastError();
     });
     if (!module && error == ERROR_DLL_INIT_FAILED) {
@@ -280,9 +309,13 @@ bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin*
         Complain("host: cannot load the plug-in %s (Windows error %lu)\n", Utf8(path.c_str()).c_str(), error);
         return false;
     }
-    std::wstring name(32768, L'\0');
-    name.resize(GetModuleFileNameW(module, &name[0], static_cast<DWORD>(name.size())));
-    Say("host: loaded %s\n", Utf8(name.c_str()).c_str());
+    std::wstring loadedName;
+    if (!IsFile(module, path, &loadedName)) {
+        Complain("host: asked to load %s, Windows loaded %s, which is not the file checked\n",
+            Utf8(path.c_str()).c_str(), Utf8(loadedName.c_str()).c_str());
+        return false;
+    }
+    Say("host: loaded %s\n", Utf8(loadedName.c_str()).c_str());
     std::string missing;
 #define HOST_RESOLVE(export_name) Resolve(module, #export_name, &plugin->export_name, &missing);
     REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_RESOLVE)
@@ -409,7 +442,8 @@ bool PlayerInFront()
 // Watches, from a thread of its own (the box holds the calling thread), for
 // the dialog box that the thread calling Configure shows, whatever its
 // caption: presses OK in it when answering, or else tells the watcher that a
-// person is reading it, which stops the call's bound.
+// person is reading it, which stops the call's bound, and that it was
+// closed, which starts the bound again.
 class BoxWatcher {
 public:
     BoxWatcher(DWORD thread, DWORD bound, bool answering, int line)
@@ -482,6 +516,7 @@ private:
                     note = "a person closed " + described;
                     Record("box");
                     Say("line %d: %s is up: the host waits for it to be closed\n", scriptLine, described.c_str());
+                    WaitUntilClosed(box);
                 }
                 return;
             }
@@ -490,6 +525,17 @@ private:
             if (answer && GetTickCount() - start >= timeoutMs)
                 return;
         }
+    }
+
+    // Once the box is gone (or the call has returned), the call is bounded
+    // again from that moment.
+    void WaitUntilClosed(HWND box)
+    {
+        while (IsWindow(box) && IsWindowVisible(box)) {
+            if (WaitForSingleObject(stop, 5) == WAIT_OBJECT_0)
+                return;
+        }
+        Record("closed");
     }
 
     void Answer(HWND box, const std::string& described)
@@ -542,25 +588,17 @@ public:
         std::string problem = player->WaitUntilReady(kPlayerStartsMs);
         if (!problem.empty())
             Say("host: --player-log: %s\n", problem.c_str());
-        else
-            player->UpToNextMark(kMarkTimeoutMs);
+        Mark();
     }
 
-    // Reads and acts on every line; false when the input could not be read.
-    bool Run(FILE* script)
+    // Acts on every line of the script, read whole beforehand.
+    void Run(const std::vector<std::string>& script)
     {
-        ScriptReader reader([script] {
-            int c = std::fgetc(script);
-            if (c != EOF)
-                return c;
-            return std::ferror(script) ? ScriptReader::kFailed : ScriptReader::kEnd;
-        });
-        std::string text;
-        for (int number = 1; reader.NextLine(&text); ++number) {
-            if (!Line(number, text))
+        int number = 1;
+        for (const std::string& text : script) {
+            if (!Line(number++, text))
                 break;
         }
-        return !reader.Failed();
     }
 
     // The run's status; a run that made no call into the plug-in checked
@@ -569,7 +607,8 @@ public:
     {
         if (player->Active() && haveEvent) {
             // What came after the last event's end: late, or from elsewhere.
-            PlayerReport after = player->UpToNextMark(kMarkTimeoutMs);
+            Sleep(kSettleMs);
+            PlayerReport after = Mark();
             OutOfTurn(after, 0);
             AnotherHost(after);
         }
@@ -628,7 +667,7 @@ private:
         // Each event between two marks: what the player logged since the
         // last event's end is no event's.
         if (player->Active()) {
-            PlayerReport before = player->UpToNextMark(kMarkTimeoutMs);
+            PlayerReport before = Mark();
             OutOfTurn(before, number);
             AnotherHost(before);
         }
@@ -637,11 +676,29 @@ private:
         Say("line %d: %s\n", number, last.description.c_str());
         report = PlayerReport { PlayerReport::NotFollowed, "", {} };
         if (player->Active()) {
-            report = player->UpToNextMark(kMarkTimeoutMs);
+            report = Mark();
             ShowReport(report, last.delivers);
             AnotherHost(report);
         }
         return true;
+    }
+
+    // The player's lines up to its answer to a new mark. A player that does
+    // not answer fails the run, said once; it is not asked again, so that
+    // the run ends soon.
+    PlayerReport Mark()
+    {
+        if (unanswered)
+            return PlayerReport { PlayerReport::NoAnswer, "the player did not answer an earlier mark", {} };
+        PlayerReport answer = player->UpToNextMark(kMarkTimeoutMs);
+        if (answer.status == PlayerReport::Answered)
+            return answer;
+        unanswered = true;
+        ++tally.playerFaults;
+        SendTally();
+        Say("host: the player never answered the host's mark (%s): is %s the log of the player that is running?\n",
+            answer.why.c_str(), Utf8(options.playerLogPath.c_str()).c_str());
+        return answer;
     }
 
     // Lines the player logged between two events (before line `number`, or
@@ -816,6 +873,7 @@ private:
     bool headless;
     bool haveEvent = false;
     bool toldOfAnotherHost = false;
+    bool unanswered = false;
     Outcome last { "", 0, false };
     PlayerReport report { PlayerReport::NotFollowed, "", {} };
 };
@@ -888,6 +946,44 @@ int ReadOptions(int argc, wchar_t** argv, int first, Options* options)
     return options->pluginPath.empty() ? Usage() : 0;
 }
 
+// The script's lines, read through file (a script is bytes: no end-of-file
+// character, no line-end translation) up to its end or a "quit" line; read
+// is false when a read failed, which drops the line it cut short.
+std::vector<std::string> ReadScript(HANDLE file, bool* read)
+{
+    char buffer[4096];
+    DWORD got = 0;
+    DWORD at = 0;
+    bool failed = false;
+    ScriptReader reader([&]() -> int {
+        if (at == got) {
+            at = 0;
+            got = 0;
+            if (!file || file == INVALID_HANDLE_VALUE || !ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+                DWORD error = GetLastError();
+                // A pipe whose writer has gone has ended, not failed.
+                failed = file && file != INVALID_HANDLE_VALUE && error != ERROR_BROKEN_PIPE
+                    && error != ERROR_HANDLE_EOF;
+                return failed ? ScriptReader::kFailed : ScriptReader::kEnd;
+            }
+            if (got == 0)
+                return ScriptReader::kEnd;
+        }
+        return static_cast<unsigned char>(buffer[at++]);
+    });
+    std::vector<std::string> lines;
+    std::string text;
+    while (reader.NextLine(&text)) {
+        lines.push_back(text);
+        ScriptLine line;
+        std::string error;
+        if (ParseScriptLine(text, &line, &error) && line.action == QuitAction)
+            break;
+    }
+    *read = !reader.Failed();
+    return lines;
+}
+
 // The first process: the paths made full, the module read for the five
 // exports, then the worker, watched.
 int Watch(Options options)
@@ -942,12 +1038,11 @@ int Work(const Options& options)
     mainThreadId = GetCurrentThreadId();
     // Ctrl-C is the watcher's to report; the worker is ended by it.
     SetConsoleCtrlHandler(nullptr, TRUE);
-    // A script is bytes: no end-of-file character, no line-end translation.
-    FILE* script = stdin;
-    _setmode(_fileno(stdin), _O_BINARY);
+    HANDLE scriptFile = GetStdHandle(STD_INPUT_HANDLE);
     if (!options.scriptPath.empty()) {
-        script = _wfopen(options.scriptPath.c_str(), L"rb");
-        if (!script) {
+        scriptFile = CreateFileW(options.scriptPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, 0, nullptr);
+        if (scriptFile == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
             Complain("host: cannot open the script %s%s\n", Utf8(options.scriptPath.c_str()).c_str(),
                 OpenProblem(options.scriptPath, error).c_str());
@@ -955,6 +1050,10 @@ int Work(const Options& options)
             return 1;
         }
     }
+    bool scriptRead = true;
+    std::vector<std::string> script = ReadScript(scriptFile, &scriptRead);
+    if (!options.scriptPath.empty())
+        CloseHandle(scriptFile);
     PlayerLog player;
     if (!options.playerLogPath.empty()) {
         std::string problem = player.Open(options.playerLogPath.c_str());
@@ -991,7 +1090,8 @@ int Work(const Options& options)
     DescribePlugin(&calls, plugin);
 
     Host host(plugin, options, &player, &calls);
-    if (!host.Run(script)) {
+    host.Run(script);
+    if (!scriptRead) {
         Say("host: cannot read the script: the read failed\n");
         ++tally.badLines;
     }

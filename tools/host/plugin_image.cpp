@@ -39,6 +39,10 @@ std::string OutsideProblem(const PeImage& image, std::uint64_t fileSize)
     case PePart::kExportName:
         break;
     }
+    // The loader reads such a name on into the zeros past the file's bytes
+    // and loads the module; the host does not guess what it would find.
+    if (image.exportNameRunsToEnd)
+        return "export name " + std::to_string(image.exportName) + " runs to the end of the file without a NUL";
     return "export name " + std::to_string(image.exportName) + " lies outside the file or does not end";
 }
 

@@ -5,7 +5,9 @@
 
 #include "script.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -15,7 +17,6 @@ const DWORD kRecordsDrainMs = 2000;
 
 CRITICAL_SECTION lock;
 WorkerState state;
-DWORD callStart = 0;
 HANDLE worker = nullptr;
 std::string unreadable; // a record that was none, for the report
 // What the worker's processes wrote to their standard output and error, which
@@ -32,24 +33,45 @@ public:
     ~Locked() { LeaveCriticalSection(&lock); }
 };
 
+// The most of a line that is kept: a longer one is given as soon as it is
+// that long, cut there, and the rest of it, up to its line feed, is dropped
+// as it comes (no record, and no line shown, is that long).
+const std::string::size_type kLongestLineKept = 65536;
+
 // Calls each(line) for every line read from the pipe until it closes, its
-// line feed dropped; a last line without one is given when withTail.
+// line feed dropped and cut to kLongestLineKept bytes; a last line without
+// one is given when withTail. Each byte is looked at once, however long the
+// lines.
 template <class Each>
 void ReadLines(HANDLE pipe, bool withTail, Each each)
 {
     std::string partial;
-    char buffer[4096];
+    bool given = false; // the line in progress was given, cut short
+    char buffer[65536];
     DWORD got = 0;
     while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        partial.append(buffer, got);
-        std::string::size_type newline;
-        while ((newline = partial.find('\n')) != std::string::npos) {
-            std::string line = partial.substr(0, newline);
-            partial.erase(0, newline + 1);
-            each(line);
+        const char* at = buffer;
+        const char* end = buffer + got;
+        while (at < end) {
+            const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char* stop = newline ? newline : end;
+            if (!given) {
+                partial.append(at, std::min<size_t>(static_cast<size_t>(stop - at), kLongestLineKept - partial.size()));
+                if (partial.size() == kLongestLineKept) {
+                    each(partial);
+                    given = true;
+                }
+            }
+            if (!newline)
+                break;
+            if (!given)
+                each(partial);
+            partial.clear();
+            given = false;
+            at = newline + 1;
         }
     }
-    if (withTail && !partial.empty())
+    if (withTail && !given && !partial.empty())
         each(partial);
 }
 
@@ -58,10 +80,8 @@ DWORD WINAPI ReadRecords(LPVOID pipe)
     // A record is whole only with its line feed.
     ReadLines(static_cast<HANDLE>(pipe), false, [](const std::string& record) {
         Locked locked;
-        if (!ApplyRecord(record, &state) && unreadable.empty())
+        if (!ApplyRecord(record, &state, GetTickCount()) && unreadable.empty())
             unreadable = record;
-        else if (record.compare(0, 5, "call ") == 0)
-            callStart = GetTickCount();
     });
     return 0;
 }
@@ -91,11 +111,14 @@ DWORD WINAPI ReadPluginOutput(LPVOID pipe)
 }
 
 // The summary from the worker's counts, with the plug-in's output as one
-// plug-in fault more.
+// plug-in fault more, and a record that was none as another (only a
+// plug-in that wrote on the worker's pipe makes one, or a host gone wrong).
 std::string WatchedSummary()
 {
     Tally counted = state.tally;
     if (pluginOutputLines > 0)
+        ++counted.pluginFaults;
+    if (!unreadable.empty())
         ++counted.pluginFaults;
     return Summary(counted);
 }
@@ -267,7 +290,7 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
         std::string late;
         {
             Locked locked;
-            if (state.inCall && !state.boxShown && !state.over && GetTickCount() - callStart >= callTimeoutMs)
+            if (CallOverdue(state, GetTickCount(), callTimeoutMs))
                 late = "host: " + CallAndLine(state.call, state.line) + " did not return within "
                     + Milliseconds(callTimeoutMs);
         }
@@ -285,16 +308,19 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     DWORD exitCode = 0;
     GetExitCodeProcess(worker, &exitCode);
     Locked locked;
-    if (!unreadable.empty())
-        Complain("host: the worker wrote a record that is none: \"%s\"\n", unreadable.c_str());
+    // A record that was none fails the run: what the watcher knows of it
+    // cannot be trusted.
+    bool garbled = !unreadable.empty();
+    if (garbled)
+        Complain("host: the worker wrote a record that is none: \"%s\"\n", Printable(unreadable, 120).c_str());
     if (state.over && !state.withSummary)
-        return state.status;
+        return garbled && state.status == 0 ? 1 : state.status;
     if (state.over && state.lastWords.empty()) {
         SayLastLines("", WatchedSummary());
         // The worker has said so of its own lines; this is the summary's.
         if (OutputLost() && state.status == 0)
             ComplainOfLostOutput();
-        return OutputLost() || pluginOutputLines > 0 ? 1 : state.status;
+        return OutputLost() || pluginOutputLines > 0 || garbled ? 1 : state.status;
     }
     SayLastLines(WhatHappened(exitCode), WatchedSummary());
     return 1;

@@ -56,7 +56,7 @@ std::string TallyRecord(const Tally& tally)
     return record.str();
 }
 
-bool ApplyRecord(const std::string& record, WorkerState* state)
+bool ApplyRecord(const std::string& record, WorkerState* state, std::uint32_t now)
 {
     std::string::size_type space = record.find(' ');
     std::string word = record.substr(0, space);
@@ -69,6 +69,7 @@ bool ApplyRecord(const std::string& record, WorkerState* state)
             return false;
         state->inCall = true;
         state->boxShown = false;
+        state->boundFrom = now;
         state->line = line;
         state->call = name;
         return true;
@@ -82,6 +83,13 @@ bool ApplyRecord(const std::string& record, WorkerState* state)
         if (!state->inCall)
             return false;
         state->boxShown = true;
+        return true;
+    }
+    if (word == "closed" && rest.empty()) {
+        if (!state->inCall || !state->boxShown)
+            return false;
+        state->boxShown = false;
+        state->boundFrom = now;
         return true;
     }
     if (word == "tally") {
@@ -115,6 +123,11 @@ bool ApplyRecord(const std::string& record, WorkerState* state)
         return true;
     }
     return false;
+}
+
+bool CallOverdue(const WorkerState& state, std::uint32_t now, std::uint32_t boundMs)
+{
+    return state.inCall && !state.boxShown && !state.over && static_cast<std::uint32_t>(now - state.boundFrom) >= boundMs;
 }
 
 std::string CallAndLine(const std::string& call, int line)
