@@ -60,19 +60,59 @@ set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
-# Each test that runs under Wine gets a session, dealt out in turn over the
-# tree's sessions, and a desktop named for it: there no test sees another's
-# windows, nor loses the front to it. A test that must share its session's
-# own desktop says so with RESOURCE_LOCK default_desktop. What a lock guards
-# is its session's (a desktop, a selftest's right to run), so the locks are
-# made the session's own: tests in two sessions never wait for each other.
+# Each test that runs under Wine gets a session and a desktop named for it:
+# there no test sees another's windows, nor loses the front to it. A test
+# that must share its session's own desktop says so with RESOURCE_LOCK
+# default_desktop. What a lock guards is its session's (a desktop, a
+# selftest's right to run), so the locks are made the session's own: tests
+# in two sessions never wait for each other. The tests that hold a lock run
+# one after another in their session, so each gives its measured seconds as
+# its COST, and they are dealt, longest first, each to the session whose
+# locked tests take the least time so far; the others are dealt in turn.
 function(give_each_wine_test_a_session_and_desktop)
     get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
+    set(locked "")
+    set(unlocked "")
     foreach(test IN LISTS tests)
         get_test_property(${test} FIXTURES_REQUIRED fixtures)
         if(NOT fixtures STREQUAL "wine")
             continue()
         endif()
+        get_test_property(${test} RESOURCE_LOCK locks)
+        if(NOT locks)
+            list(APPEND unlocked ${test})
+            continue()
+        endif()
+        get_test_property(${test} COST cost)
+        if(NOT cost MATCHES "^[0-9]+$")
+            message(FATAL_ERROR "Test ${test} holds a lock under Wine, and has no COST in whole seconds: give it its "
+                "measured time, by which it is dealt to a Wine session")
+        endif()
+        list(APPEND locked "${cost}:${test}")
+    endforeach()
+    list(SORT locked COMPARE NATURAL ORDER DESCENDING)
+    foreach(entry IN LISTS locked)
+        string(REGEX REPLACE "^([0-9]+):(.*)$" "\\1;\\2" entry "${entry}")
+        list(GET entry 0 cost)
+        list(GET entry 1 test)
+        set(session 0)
+        set(least "")
+        math(EXPR last "${WINE_TEST_SESSIONS} - 1")
+        foreach(candidate RANGE ${last})
+            get_property(load GLOBAL PROPERTY REMOTEBRIDGE_WINE_LOCKED_SECONDS_${candidate})
+            if(NOT load)
+                set(load 0)
+            endif()
+            if(least STREQUAL "" OR load LESS least)
+                set(least ${load})
+                set(session ${candidate})
+            endif()
+        endforeach()
+        math(EXPR load "${least} + ${cost}")
+        set_property(GLOBAL PROPERTY REMOTEBRIDGE_WINE_LOCKED_SECONDS_${session} ${load})
+        give_wine_test_its_session(${test} ${session})
+    endforeach()
+    foreach(test IN LISTS unlocked)
         get_property(dealt GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT)
         if(NOT dealt)
             set(dealt 0)
@@ -80,15 +120,23 @@ function(give_each_wine_test_a_session_and_desktop)
         math(EXPR session "${dealt} % ${WINE_TEST_SESSIONS}")
         math(EXPR dealt "${dealt} + 1")
         set_property(GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT ${dealt})
-        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_SESSION=${session})
-        get_test_property(${test} RESOURCE_LOCK locks)
-        if(locks)
-            set(session_locks ${locks})
-            list(TRANSFORM session_locks APPEND "@session${session}")
-            set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${session_locks}")
-        endif()
-        if(NOT "default_desktop" IN_LIST locks)
-            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
-        endif()
+        give_wine_test_its_session(${test} ${session})
     endforeach()
+endfunction()
+
+# The session's number for the test's runs, its locks made the session's,
+# and a desktop of its own unless it shares the session's.
+function(give_wine_test_its_session test session)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_SESSION=${session})
+    get_test_property(${test} RESOURCE_LOCK locks)
+    if(locks)
+        set(session_locks ${locks})
+        list(TRANSFORM session_locks APPEND "@session${session}")
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${session_locks}")
+    else()
+        set(locks "")
+    endif()
+    if(NOT "default_desktop" IN_LIST locks)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
+    endif()
 endfunction()

@@ -88,6 +88,9 @@ bool FindWhetherTheFrontIsRefused();
 // would: its own front-taking and the plug-in's SetForegroundWindow fail.
 // For a check of the skipping path on a desktop that never refuses.
 void RefuseTheFront();
+// From now on every About box stays open, found but never ended, as a box
+// that EndDialog cannot end would: for a check that such a box ends the run.
+void LeaveAboutBoxesOpen();
 // The messages of received (what reached the window, in order) that the
 // plug-in posted to it since they were last taken, in order. Any other came
 // from another program, a desktop's doing: it fails the test, saying so, and

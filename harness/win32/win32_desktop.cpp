@@ -42,6 +42,9 @@ std::vector<HWND> madeWindows;
 // the desktop's own front-taking and the plug-in's SetForegroundWindow then
 // fail, and nothing else changes.
 bool refuseTheFront = false;
+// Set when About boxes are to stay open, as a box that EndDialog cannot end
+// would: the closer finds each box and leaves it.
+bool leaveBoxesOpen = false;
 // Found before the tests: Windows refused a window of this program the front.
 bool frontRefused = false;
 void (*endRun)(const std::string& what) = nullptr;
@@ -372,7 +375,8 @@ void CloseAboutBox(int result)
     if (WaitFor(appeared, waits::kBoxAppears) && box) {
         aboutBoxes.push_back(AboutBox {
             GetWindow(box, GW_OWNER), TextOf(GetDlgItem(box, kMessageBoxTextId)), TextOf(box), ShownType(box), true });
-        closerProblem = EndBox(box, result);
+        if (!leaveBoxesOpen)
+            closerProblem = EndBox(box, result);
     }
     if (!inBox || WaitFor([] { return !inBox || closerCalledOff; }, left()))
         return; // no box is open now; the test sees what came and says so
@@ -605,6 +609,11 @@ bool FindWhetherTheFrontIsRefused()
 void RefuseTheFront()
 {
     refuseTheFront = true;
+}
+
+void LeaveAboutBoxesOpen()
+{
+    leaveBoxesOpen = true;
 }
 
 void OnRunEnd(void (*end)(const std::string& what))

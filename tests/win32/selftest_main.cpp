@@ -9,9 +9,10 @@
 // load is one failed check, said once. Then it tries the front once: when
 // Windows refuses it, it says so, and the tests that need it are skipped,
 // each counted. A test that crashes is a failed check too, named with its
-// exception. Its last line is always "N passed, N failed" (", N skipped"
-// when any was); it exits 0 only when every test of the suite ran and none
-// failed. It leaves no window, process or file behind.
+// exception. Its last line is always "N passed, N failed" (", N skipped",
+// and what went unproven and why, when any was); it exits 0 only when every
+// test of the suite ran and passed. It leaves no window, process or file
+// behind.
 #include "desktop.h"
 #include "dll_file_check.h"
 #include "paths_and_text.h"
@@ -37,6 +38,8 @@ const int kRefused = 2;
 // Every test of a part passed: never a verdict on the plug-in. Not 3, the
 // status of abort().
 const int kPartPassed = 4;
+// None failed, but some were skipped: what they check is not proven.
+const int kNotProven = 5;
 
 // Held while a selftest runs: two at once would each find the other's test
 // windows and answer the other's About box. Local: one per session, as
@@ -96,7 +99,7 @@ int End(int status)
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "selftest: its report could not all be written to standard output (a full disk, or a "
                              "pipe its reader closed): the run fails\n");
-        if (status == 0 || status == kPartPassed)
+        if (status == 0 || status == kPartPassed || status == kNotProven)
             status = kFailed;
     }
     return status;
@@ -186,6 +189,30 @@ bool OnAVisibleDesktop()
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+// What GoogleTest reads from the environment beside its GTEST_ settings: a
+// test runner's filter, fail-fast switch, report file and exit marker.
+const wchar_t* const kFrameworkSettings[] = { L"TESTBRIDGE_TEST_ONLY", L"TESTBRIDGE_TEST_RUNNER_FAIL_FAST",
+    L"XML_OUTPUT_FILE", L"TEST_PREMATURE_EXIT_FILE" };
+
+std::wstring Upper(const std::wstring& text)
+{
+    std::wstring upper;
+    for (wchar_t letter : text)
+        upper += static_cast<wchar_t>(std::towupper(letter));
+    return upper;
+}
+
+// Windows reads a variable's name in any case, and so GoogleTest does.
+bool IsFrameworkSetting(const std::wstring& name)
+{
+    std::wstring upper = Upper(name);
+    for (const wchar_t* setting : kFrameworkSettings) {
+        if (upper == setting)
+            return true;
+    }
+    return upper.compare(0, 6, L"GTEST_") == 0;
+}
+
 // The first GoogleTest setting in the environment, or "".
 std::string GoogleTestSetting()
 {
@@ -193,27 +220,39 @@ std::string GoogleTestSetting()
     std::string found;
     for (const wchar_t* entry = block; entry && *entry && found.empty(); entry += wcslen(entry) + 1) {
         std::wstring name(entry, wcscspn(entry + 1, L"=") + 1);
-        std::wstring upper;
-        for (wchar_t letter : name)
-            upper += static_cast<wchar_t>(std::towupper(letter));
-        if (upper.compare(0, 6, L"GTEST_") == 0)
+        if (IsFrameworkSetting(name))
             found = Utf8(name);
     }
     FreeEnvironmentStringsW(block);
     return found;
 }
 
+// GoogleTest reads its options after "--", "-" or "/", as "gtest_" or
+// "gtest-"; selftest refuses them in any case.
+bool IsGoogleTestOption(const std::string& argument)
+{
+    std::string lower;
+    for (char letter : argument)
+        lower += static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    size_t name = lower.find_first_not_of("-/");
+    return name >= 1 && name <= 2 && lower.compare(name, 5, "gtest") == 0;
+}
+
 // The options of the suite's own checks, never needed by a user: a part run
-// never exits 0.
+// never exits 0. The desktops they fake are only in the checks' own build.
 struct Options {
     std::string part; // a GoogleTest filter; "" for the whole suite
     int repeat = 1;
     bool refuseTheFront = false;
+    bool leaveBoxesOpen = false;
 };
 
 const char kPartOption[] = "--part=";
 const char kRepeatOption[] = "--repeat=";
+#ifdef SELFTEST_FOR_CHECKS
 const char kRefusedFrontOption[] = "--as-if-the-front-were-refused";
+const char kBoxesOpenOption[] = "--as-if-about-boxes-stayed-open";
+#endif
 
 // Reads the arguments; "" or why they are refused.
 std::string ReadOptions(int argc, char** argv, Options* options)
@@ -228,9 +267,14 @@ std::string ReadOptions(int argc, char** argv, Options* options)
                 || std::stoi(count) < 1)
                 return "--repeat takes a count from 1 to 999, not \"" + count + "\"";
             options->repeat = std::stoi(count);
-        } else if (argument == kRefusedFrontOption)
+        }
+#ifdef SELFTEST_FOR_CHECKS
+        else if (argument == kRefusedFrontOption)
             options->refuseTheFront = true;
-        else if (argument.compare(0, 7, "--gtest") == 0 || argument.compare(0, 7, "/gtest") == 0)
+        else if (argument == kBoxesOpenOption)
+            options->leaveBoxesOpen = true;
+#endif
+        else if (IsGoogleTestOption(argument))
             return "GoogleTest's options are not for selftest (\"" + argument
                 + "\" given): it always runs its whole suite; run it with no arguments";
         else
@@ -242,12 +286,14 @@ std::string ReadOptions(int argc, char** argv, Options* options)
     return "";
 }
 
-// The tests that have ended, by their result: the framework's own counts
-// take a test that has not run yet as passed.
 // What a part run says after its counts; "" for the whole suite.
 std::string partNote;
+// Whether a skipped test checks "Activate Player", for the summary.
+bool activatePlayerSkipped = false;
 
-// Counted over every round of a repeated part run.
+// The tests that have ended, by their result: the framework's own counts
+// take a test that has not run yet as passed. Counted over every round of a
+// repeated part run.
 class EndedTests : public ::testing::EmptyTestEventListener {
 public:
     EndedTests(bool isPart, int suiteSize, int roundCount) : part(isPart), wholeSuite(suiteSize), rounds(roundCount) { }
@@ -263,8 +309,11 @@ public:
     {
         if (test.result()->Failed())
             ++failed;
-        else if (test.result()->Skipped())
+        else if (test.result()->Skipped()) {
             ++skipped;
+            if (std::string(test.name()).find("ActivatePlayer") != std::string::npos)
+                activatePlayerSkipped = true;
+        }
         else
             ++passed;
     }
@@ -281,12 +330,26 @@ private:
 
 EndedTests* ended = nullptr;
 
+// What a run with skipped tests and no failure did not prove, and why.
+std::string NotProvenNote(int skipped)
+{
+    std::string tests = std::to_string(skipped) + " test" + (skipped == 1 ? "" : "s");
+    if (!desktop::FrontRefused())
+        return "; not proven: " + tests + " skipped, each named [  SKIPPED ] above, with why";
+    return "; not proven: Windows refused selftest the front, and the " + tests + " that need it did not run"
+        + (activatePlayerSkipped ? ", those of \"Activate Player\" among them" : "")
+        + "; start selftest from a console window in front, and do not click or type until it ends";
+}
+
 void PrintSummary(int passed, int failed, int skipped)
 {
     std::string line = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
     if (skipped)
         line += ", " + std::to_string(skipped) + " skipped";
-    std::printf("%s%s\n", line.c_str(), partNote.c_str());
+    line += partNote;
+    if (skipped && !failed)
+        line += NotProvenNote(skipped);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -440,6 +503,8 @@ int main(int argc, char** argv)
     stage = "the check that Windows gives selftest the front";
     if (options.refuseTheFront)
         desktop::RefuseTheFront();
+    if (options.leaveBoxesOpen)
+        desktop::LeaveAboutBoxesOpen();
     if (desktop::FindWhetherTheFrontIsRefused())
         PrintLine("selftest: Windows refused selftest the front (a window of its own did not come to the front): "
                   "the tests that need it are skipped, each counted. For a full run, start selftest from a console "
@@ -458,5 +523,7 @@ int main(int argc, char** argv)
     PrintSummary(ended->passed, failed, ended->skipped);
     if (status != 0 || failed != 0)
         return End(kFailed);
+    if (ended->skipped != 0)
+        return End(kNotProven);
     return End(options.part.empty() ? 0 : kPartPassed);
 }

@@ -1,22 +1,28 @@
 #!/bin/sh
 # selftest's verdict is its exit status and its last line, and neither can
 # say more than the run showed:
-#   - a plug-in with one wrong key (code 37 sends Y, not X) fails the suite:
-#     status 1, "N passed, M failed" with M >= 1, the key's test named;
+#   - a plug-in with one wrong key (code 37 sends Y, not X) fails the tests
+#     of the key table: status 1, "N passed, M failed" with M >= 1, the key's
+#     test named;
 #   - a test that throws (player.exe beside it is no program) is a failed
 #     test, and the run still ends with its summary, status 1 (the
 #     framework catches the exception; one that nothing catches ends in
 #     abort(), and selftest names the test and ends the run);
 #   - a desktop that refuses the front skips the tests that need it, each
-#     named: "N passed, 0 failed, M skipped", status 0, and one line saying
-#     why and what to do;
+#     named: "N passed, 0 failed, M skipped", status 5 (not proven), one line
+#     saying why and what to do, and the last line saying what went unproven;
+#   - an About box that stays open ends the run within about 15 s, the test
+#     named, the summary last, status 1;
 #   - a program that takes the front again and again once the tests have
 #     begun fails them, and the failures blame the desktop, not the plug-in;
-#   - GoogleTest's options and settings are refused (status 2, named); a part
-#     run never exits 0, and a run of no test is a failure;
+#   - GoogleTest's options and settings, in any case, and the test runners'
+#     variables it reads are refused (status 2, named), leaving no file; a
+#     part run never exits 0, and a run of no test is a failure;
 #   - a report that could not be written (a full disk, no standard output)
 #     fails the run, said on standard error.
-#   selftest_status.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
+# The faked desktops (a refused front, a box that stays open) are the
+# switches of CHECKS_EXE, selftest's build for the checks alone.
+#   selftest_status.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE CHECKS_EXE
 set -u
 # shellcheck source=shell/report.sh
 . "$(dirname "$0")/../../shell/report.sh"
@@ -33,6 +39,7 @@ selftest=$2
 player=$3
 plugin=$4
 busy_exe=$5
+checks_exe=$6
 name=$(basename "$plugin")
 make_work
 
@@ -62,13 +69,12 @@ run_case() { # case args...
     ) </dev/null >"$work/out" 2>&1 || status=$?
 }
 
-# --- A plug-in with one wrong key: the whole suite, a failed verdict.
+# --- A plug-in with one wrong key: the key table's tests, a failed verdict.
 selftest_folder "$work/wrong-key" "$selftest" "$player" "$plugin"
 if wrong_key "$work/wrong-key/$name"; then
-    echo "the whole suite against a plug-in with one wrong key..."
-    run_case wrong-key
+    run_case wrong-key "--part=KeyTranslation.*"
     summary=$(last_line "$work/out")
-    failed=$(echo "$summary" | sed -n 's/^[0-9][0-9]* passed, \([0-9][0-9]*\) failed$/\1/p')
+    failed=$(echo "$summary" | sed -n 's/^[0-9][0-9]* passed, \([0-9][0-9]*\) failed; a part run: .*/\1/p')
     if [ "$status" -ne 1 ]; then
         fail "one wrong key: exit status $status, expected 1" "$work/out"
     elif [ -z "$failed" ] || [ "$failed" -lt 1 ]; then
@@ -99,25 +105,50 @@ else
     ok "a test that throws: exit 1, $summary"
 fi
 
-# --- A desktop that refuses the front: the whole suite, skips counted.
-selftest_folder "$work/refused" "$selftest" "$player" "$plugin"
-echo "the whole suite on a desktop that refuses the front..."
-run_case refused --as-if-the-front-were-refused
+# The checks' build of selftest in a folder of its own, named as the release
+# names it.
+checks_folder() { # dir
+    selftest_folder "$1" "$player" "$plugin"
+    cp "$checks_exe" "$1/selftest.exe"
+}
+
+# --- A desktop that refuses the front: the tests that need it, and tests
+# that need only the player out of the front; skips counted, nothing proven.
+checks_folder "$work/refused"
+run_case refused --as-if-the-front-were-refused \
+    "--part=EveryStep/FocusSteps.*:KeyTranslation.*:PluginTest.ThePlayerIsFound*:RealBinary.*Cdecl*:RealBinary.Events*"
 summary=$(last_line "$work/out")
-skipped=$(echo "$summary" | sed -n 's/^[1-9][0-9]* passed, 0 failed, \([1-9][0-9]*\) skipped$/\1/p')
+unproven='; not proven: Windows refused selftest the front, and the \([1-9][0-9]*\) tests that need it did not run, '
+unproven="$unproven"'those of "Activate Player" among them; start selftest from a console window in front'
+skipped=$(echo "$summary" | sed -n "s/^[1-9][0-9]* passed, 0 failed, \\([1-9][0-9]*\\) skipped; a part run: .*$unproven.*/\\1 \\2/p")
 named=$(tr -d '\r' <"$work/out" | grep -c '^\[  SKIPPED \] [^ ]* ([0-9]* ms)$')
-if [ "$status" -ne 0 ]; then
-    fail "a refused front: exit status $status, expected 0" "$work/out"
-elif [ -z "$skipped" ]; then
-    fail "a refused front: the last line is not \"N passed, 0 failed, M skipped\": \"$summary\"" "$work/out"
-elif [ "$named" -ne "$skipped" ]; then
-    fail "a refused front: $skipped skipped, but $named named as skipped" "$work/out"
+if [ "$status" -ne 5 ]; then
+    fail "a refused front: exit status $status, expected 5, not proven" "$work/out"
+elif [ -z "$skipped" ] || [ "${skipped% *}" != "${skipped#* }" ]; then
+    fail "a refused front: the last line does not count the skips and say what went unproven: \"$summary\"" "$work/out"
+elif [ "$named" -ne "${skipped% *}" ]; then
+    fail "a refused front: ${skipped% *} skipped, but $named named as skipped" "$work/out"
 elif [ "$(grep -c '^selftest: Windows refused selftest the front.*start selftest from a console window in front' "$work/out")" -ne 1 ]; then
     fail "a refused front: it is not said once, with what to do" "$work/out"
 elif ! grep -q '^\[  SKIPPED \] KeyTranslation.ActivatePlayerBringsTheKeyWindowToTheFront' "$work/out"; then
     fail "a refused front: the test of \"Activate Player\", which needs the front, was not skipped" "$work/out"
 else
-    ok "a refused front: exit 0, $summary"
+    ok "a refused front: exit 5, $summary"
+fi
+
+# --- An About box that stays open ends the run, named.
+checks_folder "$work/box-open"
+run_case box-open --as-if-about-boxes-stayed-open --part=PluginTest.ConfigureShowsTheAboutBox
+summary=$(last_line "$work/out")
+stayed='^selftest: FAILED: PluginTest.ConfigureShowsTheAboutBox an About box stayed open 15 s.*; the run cannot go on$'
+if [ "$status" -ne 1 ]; then
+    fail "an About box that stays open: exit status $status (124: still running after $bound s), expected 1" "$work/out"
+elif ! tr -d '\r' <"$work/out" | grep -q "$stayed"; then
+    fail "an About box that stays open: the test and the box are not named as what ended the run" "$work/out"
+elif ! echo "$summary" | grep -q '^0 passed, 1 failed; a part run: 1 of [0-9]* tests, 1 round$'; then
+    fail "an About box that stays open: the last line is not the summary: \"$summary\"" "$work/out"
+else
+    ok "an About box that stays open: exit 1, $summary"
 fi
 
 # --- A program that takes the front every 30 ms, started once the first
@@ -171,15 +202,23 @@ while IFS='|' read -r case run_env argument expected line; do
         fail "$case: no line \"$line\"" "$work/out"
     elif [ "$expected" -ne 2 ] && tr -d '\r' <"$work/out" | tail -n 1 | grep -qx '[0-9]* passed, 0 failed'; then
         fail "$case: its last line reads as a whole run's" "$work/out"
+    elif [ "$(find "$work/options" -mindepth 1 | wc -l)" -ne 3 ]; then
+        fail "$case: it left files behind: $(find "$work/options" -mindepth 1 | tr '\n' ' ')"
+        selftest_folder "$work/options" "$selftest" "$player" "$plugin"
     else
         ok "$case: exit $status, $(tr -d '\r' <"$work/out" | grep -F "$line" | head -n 1 | cut -c1-120)"
     fi
 done <<EOF_CASES
 a GoogleTest filter||--gtest_filter=NoSuchTest|2|selftest: GoogleTest's options are not for selftest ("--gtest_filter=NoSuchTest" given)
+a GoogleTest filter in capitals||--GTEST_FILTER=NoSuchTest|2|selftest: GoogleTest's options are not for selftest ("--GTEST_FILTER=NoSuchTest" given)
+the checks' own switch||--as-if-the-front-were-refused|2|selftest: selftest takes no arguments ("--as-if-the-front-were-refused" given)
 a filter of nothing||--gtest_filter=-*|2|selftest: GoogleTest's options are not for selftest
 another argument||--verbose|2|selftest: selftest takes no arguments ("--verbose" given)
 a repeat without a part||--repeat=2|2|selftest: --repeat is for a part run
 GTEST_FILTER|GTEST_FILTER=NoSuchTest||2|selftest: GTEST_FILTER is set: selftest always runs its whole suite
+gtest_filter in lowercase|gtest_filter=NoSuchTest||2|selftest: gtest_filter is set: selftest always runs its whole suite
+a test runner's filter|TESTBRIDGE_TEST_ONLY=NoSuchTest||2|selftest: TESTBRIDGE_TEST_ONLY is set: selftest always runs its whole suite
+a test runner's report|XML_OUTPUT_FILE=report.xml||2|selftest: XML_OUTPUT_FILE is set: selftest always runs its whole suite
 shards|GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=0||2|selftest: GTEST_
 a part that passes||--part=PluginTest.WantedKeysMaskNeverChanges|4|1 passed, 0 failed; a part run: 1 of
 a part of no test||--part=NoSuchTest|1|selftest: FAILED: no test ran
