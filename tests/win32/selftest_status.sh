@@ -193,6 +193,7 @@ EOF_CASES
 
 # --- What it refuses, and the runs that never pass: case | env | argument | status | a line of its output.
 selftest_folder "$work/options" "$selftest" "$player" "$plugin"
+options_files=$(for file in "$selftest" "$player" "$plugin"; do basename "$file"; done | LC_ALL=C sort | tr '\n' ' ')
 while IFS='|' read -r case run_env argument expected line; do
     [ -n "$case" ] || continue
     if [ -n "$argument" ]; then run_case options "$argument"; else run_case options; fi
@@ -202,11 +203,15 @@ while IFS='|' read -r case run_env argument expected line; do
         fail "$case: no line \"$line\"" "$work/out"
     elif [ "$expected" -ne 2 ] && tr -d '\r' <"$work/out" | tail -n 1 | grep -qx '[0-9]* passed, 0 failed'; then
         fail "$case: its last line reads as a whole run's" "$work/out"
-    elif [ "$(find "$work/options" -mindepth 1 | wc -l)" -ne 3 ]; then
-        fail "$case: it left files behind: $(find "$work/options" -mindepth 1 | tr '\n' ' ')"
-        selftest_folder "$work/options" "$selftest" "$player" "$plugin"
     else
         ok "$case: exit $status, $(tr -d '\r' <"$work/out" | grep -F "$line" | head -n 1 | cut -c1-120)"
+    fi
+    # Whatever its verdict, a run leaves only the three files it found.
+    left=$(find "$work/options" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')
+    if [ "$left" != "$options_files" ]; then
+        fail "$case: it left files behind: $left"
+        rm -rf "$work/options"
+        selftest_folder "$work/options" "$selftest" "$player" "$plugin"
     fi
 done <<EOF_CASES
 a GoogleTest filter||--gtest_filter=NoSuchTest|2|selftest: GoogleTest's options are not for selftest ("--gtest_filter=NoSuchTest" given)
