@@ -166,8 +166,11 @@ namespace {
 [[maybe_unused]] void PrintLong()
 {
     static char chunk[65536];
+    // Through a volatile pointer: clang makes a plain loop a call to memset,
+    // and these DLLs link no C runtime.
+    volatile char* fill = chunk;
     for (DWORD i = 0; i < sizeof chunk; ++i)
-        chunk[i] = 'x';
+        fill[i] = 'x';
     for (int i = 0; i < 256; ++i) {
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), chunk, sizeof chunk, &written, NULL);
