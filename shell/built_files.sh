@@ -13,9 +13,12 @@ PLAYER_EXE=player.exe
 SELFTEST_EXE=selftest.exe
 
 # plugin_dll_in FOLDER: the plug-in's file name, as the project in FOLDER
-# sets it, once: set(PLUGIN_NAME ...) in its plugin/CMakeLists.txt.
+# sets it, once: set(PLUGIN_NAME ...) in its plugin/CMakeLists.txt. (Its
+# letters spelt out: a range such as a-z follows the locale, and in some it
+# skips a letter.)
 plugin_dll_in() {
-    plugin_name=$(sed -n 's/^set(PLUGIN_NAME \([A-Za-z0-9_.-]*\))$/\1/p' "$1/plugin/CMakeLists.txt" 2>/dev/null)
+    plugin_name=$(sed -n 's/^set(PLUGIN_NAME \([ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.-]*\))$/\1/p' \
+        "$1/plugin/CMakeLists.txt" 2>/dev/null)
     [ -n "$plugin_name" ] || die "no set(PLUGIN_NAME ...) in $1/plugin/CMakeLists.txt"
     echo "$plugin_name.dll"
 }
