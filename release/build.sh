@@ -24,8 +24,9 @@ commit=$(git log -1 --format=%h)
 # Every change counts, untracked files too: what is built is what is shipped.
 changes=$(git status --porcelain --untracked-files=normal)
 # git status does not look at a file marked assume-unchanged or
-# skip-worktree: each is compared with the commit by its content.
-hidden=$(git ls-files -v -z | tr '\0' '\n' | sed -n 's/^[a-zS] //p' | while IFS= read -r file; do
+# skip-worktree (tagged by a small letter, or S): each is compared with the
+# commit by its content.
+hidden=$(git ls-files -v -z | tr '\0' '\n' | sed -n 's/^[abcdefghijklmnopqrstuvwxyzS] //p' | while IFS= read -r file; do
     if [ ! -e "$file" ] || [ "$(git hash-object -- "$file")" != "$(git rev-parse "HEAD:$file" 2>/dev/null)" ]; then
         echo " H $file (marked unchanged for git)"
     fi
@@ -50,6 +51,31 @@ export SOURCE_DATE_EPOCH="$epoch"
 # (its cache removed): a flag put in the cache by hand is gone. What it built
 # before is built on.
 source_tree=build/release-source
+
+# The work tree's files as git would commit them (tracked or new, not
+# ignored, and there), one NUL-ended name each, sorted.
+work_tree_files() {
+    git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+        if [ -e "$file" ] || [ -L "$file" ]; then
+            printf '%s\0' "$file"
+        fi
+    done | sort -zu
+}
+
+# Gives the clone the work tree's contents, not its file times: a file
+# changed yet older than what the clone built would not be built again. Each
+# file that differs is written anew, at this time; each of the commit's that
+# the work tree lacks is removed.
+copy_work_tree() {
+    mapfile -d '' differing < <(work_tree_files | while IFS= read -r -d '' file; do
+        cmp -s -- "$file" "$source_tree/$file" || printf '%s\0' "$file"
+    done)
+    if [ "${#differing[@]}" -gt 0 ]; then
+        tar -cf - --no-recursion -- "${differing[@]}" | (cd "$source_tree" && tar -xmf -) || return 1
+    fi
+    comm -z -23 <(git ls-tree -r -z --name-only HEAD | sort -zu) <(work_tree_files) |
+        (cd "$source_tree" && xargs -0 -r rm -f --)
+}
 if [ ! -d "$source_tree/.git" ]; then
     rm -rf "$source_tree"
     git clone -q --no-checkout . "$source_tree" || die "release: cannot clone this folder into $source_tree"
@@ -58,9 +84,7 @@ git -C "$source_tree" fetch -q "$PWD" HEAD || die "release: cannot fetch commit 
 (cd "$source_tree" && git reset -q --hard FETCH_HEAD && git clean -qfdx -e /build/) ||
     die "release: cannot bring $source_tree to commit $commit"
 if [ -n "$suffix" ]; then
-    git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion -- |
-        (cd "$source_tree" && tar -xf -) || die "release: cannot copy the work tree into $source_tree"
-    git ls-files -z --deleted | (cd "$source_tree" && xargs -0 -r rm -f --)
+    copy_work_tree || die "release: cannot copy the work tree into $source_tree"
 fi
 (cd "$source_tree" && rm -f build/release/CMakeCache.txt && build release remotebridge host player selftest) || exit
 tree=$source_tree/build/release
@@ -83,11 +107,12 @@ touch -d "@$epoch" "$stage"/*
 zip="dist/remotebridge-$version$suffix-win32.zip"
 # Written under another name and renamed once whole: an interrupted release
 # leaves the previous zip as it was.
-partial="$zip.partial"
+# By its full path: with build/ a symlink, ../.. from the stage is elsewhere.
+partial="$PWD/$zip.partial"
 rm -f "$partial"
 at_exit 'rm -f "$partial"'
 # shellcheck disable=SC2086 # one word a file
-(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../../$partial" $release_files)
+(cd "$stage" && TZ=UTC LC_ALL=C zip -X -D -q -9 "$partial" $release_files)
 mv -f "$partial" "$zip"
 echo "dev: release $version$suffix built by mingw-w64 gcc, times from commit $commit ($epoch)"
 echo "$zip $(sha256sum "$zip" | cut -d' ' -f1)"
