@@ -1,14 +1,24 @@
 # shellcheck shell=sh
-# What a release zip must be, read from the zip alone; sourced, never run.
-# POSIX sh, for release/check.sh (bash, under ./dev) and the shell checks.
+# What a release zip must be, read from the zip alone, and what its check
+# must see of the builds and of the unpacked selftest.exe; sourced, never
+# run. POSIX sh, for release/check.sh (bash, under ./dev) and the shell
+# checks. Each function prints one line a fault, and fails if there is one.
 #
 #   release_contents ZIP VERSION EPOCH [FOLDER]
 #                                        whether ZIP is the release VERSION of
 #                                        the commit of time EPOCH, built in
-#                                        FOLDER (whose path no file may hold);
-#                                        one line a fault on standard output
+#                                        FOLDER (whose path no file may hold)
 #   same_zips A B                        whether two zips are the same bytes;
 #                                        where they first differ, if not
+#   other_umask ONE TWO                  whether two built files' modes show
+#                                        that their builds had two umasks
+#   cleared_by_dev LOG NAME...           whether ./dev said it cleared each
+#                                        NAME from its environment
+#   refused_beside_player STATUS         whether selftest's status beside a
+#                                        running player is its refusal's, 2
+#   passed_whole_run STATUS LOG          whether a whole run of selftest
+#                                        passed: status 0, last line
+#                                        "N passed, 0 failed"
 #
 # Its own list of the promised files, in the zip's order: a checker that read
 # the builder's list would pass whatever the builder forgot.
@@ -50,9 +60,11 @@ release_contents() { # zip version epoch
     readme=$contents_dir/README.txt
     if [ -f "$readme" ]; then
         bare=$(awk '!/\r$/ { n++ } END { print n + 0 }' "$readme")
-        if [ "$bare" -ne 0 ] || [ "$(tail -c 1 "$readme" | od -An -c | tr -d ' ')" != '\n' ]; then
+        if [ "$bare" -ne 0 ]; then
             contents_fault "README.txt: $bare of its $(wc -l <"$readme") lines end in LF alone, not CR LF"
         fi
+        [ "$(tail -c 1 "$readme" | od -An -c | tr -d ' ')" = '\n' ] ||
+            contents_fault "README.txt: its last line has no line end"
         tr -d '\r' <"$readme" | grep -qxF "Version $2" || contents_fault "README.txt: no line \"Version $2\""
     fi
 
@@ -107,4 +119,51 @@ same_zips() { # a b
     done
     rm -rf "$same_dir"
     return 1
+}
+
+# other_umask ONE TWO: the release check builds its second release under
+# another umask than its first; a build's own files (not the zip's, whose
+# modes are set) show which.
+other_umask() { # one two
+    mode_one=$(stat -c %a -- "$1" 2>&1) || { echo "cannot read the mode of $1: $mode_one"; return 1; }
+    mode_two=$(stat -c %a -- "$2" 2>&1) || { echo "cannot read the mode of $2: $mode_two"; return 1; }
+    [ "$mode_one" != "$mode_two" ] ||
+        { echo "both builds wrote their files mode $mode_one: the second did not build under another umask"; return 1; }
+}
+
+# cleared_by_dev LOG NAME...: the environment the check set for a build
+# reached ./dev, which named each NAME in its one line of what it cleared.
+cleared_by_dev() { # log name...
+    cleared_log=$1
+    shift
+    cleared=$(sed -n 's/^dev: note: cleared from the environment, since each would change a test run or a build: //p' "$cleared_log")
+    for cleared_name in "$@"; do
+        case " $cleared " in
+        *" $cleared_name "*) ;;
+        *)
+            echo "./dev did not say it cleared $cleared_name (it cleared: ${cleared:-nothing})"
+            return 1
+            ;;
+        esac
+    done
+}
+
+# refused_beside_player STATUS: beside a running player selftest refuses,
+# with status 2 and no other (1 is a failed run, 0 a passed one).
+refused_beside_player() { # status
+    [ "$1" -eq 2 ] || { echo "selftest.exe beside a running player exited $1, not 2"; return 1; }
+}
+
+# passed_whole_run STATUS LOG: a whole run of selftest that passed: status 0
+# and, as its last line (CRs ignored: a Windows program's lines end in CR
+# LF), "N passed, 0 failed", N at least 1, and nothing more: under Wine the
+# front is never refused, so a skip is a fault too.
+passed_whole_run() { # status log
+    whole_last=$(tail -n 1 "$2" | tr -d '\r')
+    if [ "$1" -ne 0 ]; then
+        echo "selftest.exe exited $1, not 0; its last line: $whole_last"
+        return 1
+    fi
+    printf '%s\n' "$whole_last" | grep -qx '[123456789][0123456789]* passed, 0 failed' ||
+        { echo "selftest.exe did not end with a whole run's \"N passed, 0 failed\", but with: $whole_last"; return 1; }
 }

@@ -89,6 +89,11 @@ another_version_summed() {
     another_version
     redo_sums
 }
+# Its last line's LF cut off (its CR kept), the sums written again.
+readme_without_its_last_line_end_summed() {
+    truncate -s -1 "$files/README.txt"
+    redo_sums
+}
 
 expect "the release built" 0 "" release_contents "$zip" "$version" "$epoch" "$folder"
 expect "the same, unzipped and zipped again" 0 "" release_contents "$(faulty unchanged)" "$version" "$epoch" "$folder"
@@ -106,6 +111,7 @@ in_another_order in that order
 readme_not_summed SHA256SUMS covers "host.exe player.exe remotebridge.dll selftest.exe", not every other file
 a_wrong_sum SHA256SUMS does not verify: host.exe: FAILED
 readme_in_lf_summed lines end in LF alone, not CR LF
+readme_without_its_last_line_end_summed README.txt: its last line has no line end
 another_version_summed README.txt: no line "Version $version"
 an_executable host.exe (-rwxr-xr-x, unx,
 with_the_folder the build folder's path $folder is in selftest.exe
@@ -124,4 +130,55 @@ expect "the release and one whose README differs" 1 "README.txt: first differenc
 expect "... the zip's own first difference" 1 "the zip: first difference at byte" \
     same_zips "$zip" "$work/readme_in_lf_summed.zip"
 expect "the release and one without selftest.exe" 1 "selftest.exe: in the first zip alone" same_zips "$zip" "$work/without_selftest.zip"
+
+# What the release check sees of its builds: files of two modes show two
+# umasks; ./dev's line of what it cleared names each variable set.
+: >"$work/built-700" && chmod 0700 "$work/built-700"
+: >"$work/built-755" && chmod 0755 "$work/built-755"
+cp -p "$work/built-755" "$work/built-755-again"
+echo "dev: note: cleared from the environment, since each would change a test run or a build: CXXFLAGS GTEST_FILTER" \
+    >"$work/cleared.log"
+# trimmed TEXT: TEXT without the spaces that align a table's columns.
+trimmed() { printf '%s' "$1" | sed 's/^ *//; s/ *$//'; }
+# what | status | text | the function and its arguments (in $work)
+while IFS='|' read -r what status text call; do
+    # shellcheck disable=SC2086 # one word an argument
+    expect "$(trimmed "$what")" "$(trimmed "$status")" "$(trimmed "$text")" $call
+done <<EOF
+builds under two umasks                  | 0 |                                       | other_umask $work/built-755 $work/built-700
+builds under the same umask              | 1 | both builds wrote their files mode 755 | other_umask $work/built-755 $work/built-755-again
+a build's file missing                   | 1 | cannot read the mode of               | other_umask $work/built-755 $work/missing
+./dev named each variable set            | 0 |                                       | cleared_by_dev $work/cleared.log CXXFLAGS GTEST_FILTER
+./dev did not name one                   | 1 | ./dev did not say it cleared CFLAGS   | cleared_by_dev $work/cleared.log CXXFLAGS CFLAGS
+./dev cleared nothing                    | 1 | (it cleared: nothing)                 | cleared_by_dev $work/built-755 GTEST_FILTER
+EOF
+
+# What selftest.exe must answer: beside a running player its refusal, status
+# 2 and no other; alone, a whole run that passed: status 0 and the last line
+# "N passed, 0 failed", no more.
+# status | text
+while IFS='|' read -r status text; do
+    expect "selftest beside a player, status $status" "$((status != 2))" "$text" refused_beside_player "$status"
+done <<EOF
+2|
+0|exited 0, not 2
+1|exited 1, not 2
+4|exited 4, not 2
+EOF
+# status | its last line (\r: a CR) | verdict | text
+while IFS='|' read -r status last verdict text; do
+    printf 'first line\r\n%b\n' "$last" >"$work/selftest.log"
+    expect "a whole run, status $status, last line \"$last\"" "$verdict" "$text" passed_whole_run "$status" "$work/selftest.log"
+done <<'EOF'
+0|42 passed, 0 failed\r|0|
+0|42 passed, 0 failed|0|
+0|42 passed, 0 failed, 1 skipped\r|1|but with: 42 passed, 0 failed, 1 skipped
+0|42 passed, 0 failed; a part run: 2 of 49 tests, 1 round\r|1|but with: 42 passed, 0 failed; a part run
+0|0 passed, 0 failed\r|1|but with: 0 passed, 0 failed
+0|x42 passed, 0 failed\r|1|but with: x42 passed
+0|wine client error:0: write: Bad file descriptor|1|but with: wine client error
+1|41 passed, 1 failed\r|1|exited 1, not 0
+1|42 passed, 0 failed\r|1|exited 1, not 0
+4|42 passed, 0 failed, 1 skipped\r|1|exited 4, not 0
+EOF
 finish
