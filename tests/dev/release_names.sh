@@ -1,8 +1,10 @@
 #!/bin/sh
 # A release is what its name says: a changed tree (a tracked file changed, a
 # new file, a change git is told to overlook) is refused, or with --dirty
-# named so; a clean tree gives the commit's zip, whatever flags were put in a
-# build tree's cache. The last line names a zip that exists, with its SHA-256.
+# named so and built from what the work tree holds; a clean tree gives the
+# commit's zip, whatever flags were put in a build tree's cache, whatever the
+# caller's environment, and through a build/ that is a symlink. The last line
+# names a zip that exists, with its SHA-256.
 # Interrupted, a release leaves the previous zip whole, and its check says it
 # was interrupted, not that it passed or failed.
 #   release_names.sh COPY   (a copy of the project, committed clean)
@@ -17,6 +19,8 @@ set -u
 . "$(dirname "$0")/../../shell/check_command.sh"
 # shellcheck source=shell/processes.sh
 . "$(dirname "$0")/../../shell/processes.sh"
+# shellcheck source=release/contents.sh
+. "$(dirname "$0")/../../release/contents.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 copy=$1
 make_work
@@ -86,6 +90,81 @@ clean=$(tail -n 1 "$work/out")
 if release "flags put in the caches by hand" 0 "times from commit"; then
     [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
 fi
+
+# A caller's environment that would change a test run or a build, under a
+# Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
+# the same tests and builds the same bytes as in a clean one.
+mkdir "$work/locales"
+localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
+    fail "no Turkish locale could be made" "$work/localedef"
+# hostile NAME STATUS TEXT ./dev ...: check_command in that environment, and
+# ./dev's line of what it cleared names each variable set.
+hostile() {
+    hostile_name=$1 hostile_status=$2 hostile_text=$3
+    shift 3
+    check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
+        env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
+        XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
+        CMAKE_GENERATOR="Unix Makefiles" "$@" || return 1
+    if ! cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
+        >"$work/cleared"; then
+        fail "... $(cat "$work/cleared")" "$work/out"
+        return 1
+    fi
+}
+# The count GoogleTest gave of the tests it ran, in the last ./dev test.
+tests_ran() {
+    sed -n 's/^\[==========\] Running \([0123456789]*\) tests* from .*/\1/p' "$copy/build/test-native.xml" | head -n 1
+}
+one_suite="--tests ^host_script_tests\$ native"
+# shellcheck disable=SC2086 # one word an argument
+if check_command "a test run" 0 "1 passed, 0 failed" 300 ./dev test $one_suite; then
+    ran=$(tests_ran)
+    # shellcheck disable=SC2086
+    if hostile "the same in a hostile environment" 0 "1 passed, 0 failed" ./dev test $one_suite; then
+        if [ "$(tests_ran)" != "$ran" ] || [ -z "$ran" ]; then
+            fail "... GoogleTest ran $(tests_ran) tests, not $ran as in a clean environment" "$copy/build/test-native.xml"
+        elif [ -e "$work/littered.xml" ]; then
+            fail "... a test wrote its results to XML_OUTPUT_FILE"
+        else
+            ok "... GoogleTest ran the same $ran tests, and wrote nothing elsewhere"
+        fi
+    fi
+fi
+if hostile "a release in a hostile environment" 0 "times from commit" ./dev release; then
+    [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
+fi
+
+# --dirty builds what the work tree holds, whatever its files' times: a
+# change to a source whose time is older than what was built from the commit
+# (as a copy with -p may leave it) reaches the DLL; a file deleted reaches
+# the build.
+unzip -p "$copy/dist/remotebridge-1.0.0-win32.zip" remotebridge.dll >"$work/clean.dll"
+sed -i 's/^const int kBurstKeyDowns = 25;$/const int kBurstKeyDowns = 26;/' "$copy/plugin/handle_key.cpp"
+touch -d '2000-01-01 00:00 UTC' "$copy/plugin/handle_key.cpp"
+if release "a source changed, its time older than the build, with --dirty" 0 "named -dirty" --dirty; then
+    if ! grep -q 'kBurstKeyDowns = 26;' "$copy/plugin/handle_key.cpp"; then
+        fail "... the source was not changed"
+    elif unzip -p "$copy/dist/remotebridge-1.0.0-dirty-win32.zip" remotebridge.dll | cmp -s - "$work/clean.dll"; then
+        fail "... yet its remotebridge.dll is the commit's, byte for byte"
+    else
+        ok "... its remotebridge.dll is not the commit's"
+    fi
+fi
+git checkout -q plugin/handle_key.cpp
+git rm -q plugin/handle_key.cpp
+release "a source deleted, with --dirty" 1 "dev: configuring release failed" --dirty
+git reset -q HEAD plugin/handle_key.cpp && git checkout -q plugin/handle_key.cpp
+
+# A checkout whose build/ is a symlink to a folder elsewhere releases as
+# any other.
+mv "$copy/build" "$copy/../build elsewhere"
+ln -s "../build elsewhere" "$copy/build"
+if release "build/ a symlink" 0 "times from commit"; then
+    [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
+fi
+rm "$copy/build"
+mv "$copy/../build elsewhere" "$copy/build"
 
 # Interrupts at a chosen step, without timing: a program first on PATH (a
 # shim) marks that the step has begun and waits there to be interrupted.
