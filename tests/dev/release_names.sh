@@ -97,20 +97,24 @@ fi
 mkdir "$work/locales"
 localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
     fail "no Turkish locale could be made" "$work/localedef"
-# hostile NAME STATUS TEXT ./dev ...: check_command in that environment, and
-# ./dev's line of what it cleared names each variable set.
+# hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
+# verdict returned), and ./dev's line of what it cleared names each variable
+# set.
 hostile() {
     hostile_name=$1 hostile_status=$2 hostile_text=$3
     shift 3
+    hostile_verdict=0
     check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
         env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
         XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
-        CMAKE_GENERATOR="Unix Makefiles" "$@" || return 1
-    if ! cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
+        CMAKE_GENERATOR="Unix Makefiles" "$@" || hostile_verdict=1
+    if cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
         >"$work/cleared"; then
+        ok "... ./dev named each variable it cleared"
+    else
         fail "... $(cat "$work/cleared")" "$work/out"
-        return 1
     fi
+    return "$hostile_verdict"
 }
 # The count GoogleTest gave of the tests it ran, in the last ./dev test.
 tests_ran() {
