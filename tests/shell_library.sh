@@ -12,7 +12,17 @@
 set -u
 shell=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The running case's process group (see run_case): ended with the script,
+# however it ends.
+case_group=""
+end_case() {
+    [ -z "$case_group" ] || kill -KILL "-$case_group" 2>/dev/null
+    case_group=""
+}
+trap 'end_case; rm -rf "$work"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 failed=0
 say_failed() { # text
     printf 'FAIL  %s\n' "$1"
@@ -21,9 +31,10 @@ say_failed() { # text
 }
 
 # Each case runs SCRIPT in a shell of its own that has sourced the parts
-# below, with $work a new folder of its own, bounded at 20 s (every case
+# below, in $work, a new folder of its own, bounded at 20 s (every case
 # waits for a second or two at most); its status must be STATUS and its
-# output (standard output and error) must hold TEXT, when given.
+# output (standard output and error) must hold TEXT, when given; and nothing
+# it started may still run in that folder once it has ended.
 parts="report cleanup waits check_command"
 #   name | status | text | script
 # shellcheck disable=SC2016 # expanded by each case's shell
@@ -94,16 +105,39 @@ seen_player.sh of the host tests without player.sh|2|tests/tools/seen_player.sh 
 selftest_library.sh without cleanup.sh|2|tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it|. "$shell/waits.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on
 each part after what it needs|0|went on|for part in report cleanup waits check_command windows_names player build built_files processes whole_number; do . "$shell/$part.sh"; done; . "$shell/../tests/tools/seen_player.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on'
 
+# The processes working in FOLDER (a path of mktemp's), as "PID COMMAND",
+# once those ended by end_case are gone (1 s at most).
+left_in() { # folder
+    tries=0
+    while left=$(find /proc/[0-9]*/cwd -maxdepth 0 -printf '%p %l\n' 2>/dev/null |
+        awk -v folder="$1/" 'index(substr($0, index($0, " ") + 1) "/", folder) == 1 { split($1, p, "/"); printf "%s ", p[3] }') &&
+        [ -n "$left" ] && [ "$tries" -lt 10 ]; do
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    for pid in $left; do
+        printf '%s %s; ' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    done
+}
+
 run_case() { # name status text script parts
     : >"$work/out"
     rm -rf "$work/case"
     mkdir "$work/case"
     status=0
+    # In the background, so that a signal to this script ends it at once; in
+    # a process group of its own (timeout's), which ends with the case: what
+    # a case started outlives it otherwise (a child that ignores TERM, say).
     # shellcheck disable=SC2016 # expanded by the case's shell
-    timeout -k 2 20 sh -c 'work=$1 shell=$2; for part in $4; do . "$shell/$part.sh"; done; eval "$3"' \
-        sh "$work/case" "$shell" "$4" "$5" >"$work/out" 2>&1 </dev/null ||
-        status=$?
-    if [ "$status" -eq 124 ] && [ "$2" != 124 ]; then
+    timeout -k 2 20 sh -c 'work=$1 shell=$2; cd "$work" || exit; for part in $4; do . "$shell/$part.sh"; done; eval "$3"' \
+        sh "$work/case" "$shell" "$4" "$5" >"$work/out" 2>&1 </dev/null &
+    case_group=$!
+    wait "$case_group" || status=$?
+    end_case
+    left=$(left_in "$work/case")
+    if [ -n "$left" ]; then
+        say_failed "$1: left running: $left"
+    elif [ "$status" -eq 124 ] && [ "$2" != 124 ]; then
         say_failed "$1: still running after 20 s"
     elif [ "$status" -ne "$2" ]; then
         say_failed "$1: status $status, expected $2"
