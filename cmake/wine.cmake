@@ -56,9 +56,11 @@ add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start --tests)
 # A prefix booted from nothing takes far longer than one copied from the
 # template, and longer still on a loaded machine. (./dev test starts the
 # sessions while the tree builds: then this finds them started.)
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+# Labelled fixture: what the tests stand on, not a test (./dev test --tests
+# counts the tests a pattern names without them).
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240 LABELS fixture)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
-set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS fixture)
 
 # Each test that runs under Wine gets a session and a desktop named for it:
 # there no test sees another's windows, nor loses the front to it. A test

@@ -45,7 +45,19 @@ preset_part() { # preset junit [regex]
         fi
         echo "dev: test: sessions up after $(($(date +%s) - part_started)) s"
     fi
+    [ -z "${3:-}" ] || names_a_test "$1" "$3" || return 1
     ctest --preset "$1" --parallel "$(nproc)" --output-junit "$2" ${3:+--tests-regex "$3"}
+}
+
+# names_a_test PRESET REGEX: whether REGEX names a test of the preset, not
+# only a fixture (a test labelled fixture: a Wine session's start, say), which
+# would run and pass having tested nothing.
+names_a_test() { # preset regex
+    count=$(ctest --preset "$1" --show-only --tests-regex "$2" --label-exclude '^fixture$' |
+        sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
+    [ "${count:-0}" -eq 0 ] || return 0
+    echo "dev: test: --tests \"$2\" names no test of $1 (a fixture is none)" >&2
+    return 1
 }
 
 # A check of ./dev: one test of the checks' own CTest tree.

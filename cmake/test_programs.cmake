@@ -1,0 +1,30 @@
+# The test programs: GoogleTest programs, each one CTest test. Included by
+# tests/CMakeLists.txt, and by the small project the runner's verdict is
+# checked on (tests/dev/verdict.sh), so that both hold their tests to the
+# same rules.
+
+# gtest_runs_a_test(TEST...): each CTest test, a GoogleTest program's run,
+# fails when it ran no test: a filter, a shard or a disabled suite that
+# leaves nothing to run would otherwise pass having checked nothing.
+function(gtest_runs_a_test)
+    set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests")
+endfunction()
+
+# Adds a GoogleTest program as one CTest test with the time-out given, which
+# fails if it ran no test; under Wine it runs inside the persistent
+# wineserver session.
+function(add_test_program name timeout)
+    add_executable(${name} ${ARGN})
+    target_compile_options(${name} PRIVATE ${REMOTEBRIDGE_WARNINGS})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+    gtest_runs_a_test(${name})
+    if(WIN32)
+        # Test programs carry their own runtime, so Wine needs no extra DLLs.
+        target_link_options(${name} PRIVATE -static)
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+endfunction()
