@@ -45,22 +45,51 @@ process_tree() { # pid
     done
 }
 
+# The process groups of the processes given but this shell's own: each
+# part's timeout made one, and so may what it runs (a test's own timeout); a
+# process of one whose parent has ended is no longer anyone's child.
+groups_of() { # pid...
+    [ $# -gt 0 ] || return 0
+    own=$(ps -o pgid= -p $$ | tr -d ' ')
+    ps -o pgid= -p "$(printf '%s,' "$@")" 2>/dev/null | tr -d ' ' | sort -u | grep -vx "$own" || true
+}
+
+# Whether any process given (PID), or any process of a group given (-PGID),
+# still runs: a zombie, ended but not yet waited for, does not.
+any_alive() { # pid|-pgid...
+    ps -e -o pid= -o pgid= -o stat= | awk -v ids=" $* " '
+        $3 !~ /^Z/ && (index(ids, " " $1 " ") || index(ids, " -" $2 " ")) { found = 1 }
+        END { exit !found }'
+}
+
 # Ends the parts still running, with everything they started, and waits for
-# them: a part ends its Wine sessions on its way out.
+# them: TERM to every process below them and to their process groups, so
+# that each part ends its Wine sessions on its way out; after 3 s, KILL to
+# what ignored it (a test's child that traps TERM, say).
 parts_running=""
 end_parts() {
-    for part in $parts_running; do
-        # shellcheck disable=SC2046 # one word a process
-        kill $(process_tree "$part") 2>/dev/null || true
+    [ -n "$parts_running" ] || return 0
+    # shellcheck disable=SC2046,SC2086 # one word a process
+    set -- $(for part in $parts_running; do process_tree "$part"; done)
+    # shellcheck disable=SC2046 # one word a group
+    set -- "$@" $(groups_of "$@" | sed 's/^/-/')
+    kill -TERM -- "$@" 2>/dev/null || true
+    tenths=0
+    while any_alive "$@" && [ "$tenths" -lt 30 ]; do
+        sleep 0.1
+        tenths=$((tenths + 1))
     done
+    kill -KILL -- "$@" 2>/dev/null || true
     # shellcheck disable=SC2086 # one word a process
     wait $parts_running 2>/dev/null || true
+    parts_running=""
 }
 
 # start_part NAME preset PRESET | NAME check CHECK: runs shell/test_part.sh
 # in the background, bounded, its output in build/test-NAME.log, its results
 # in build/test-NAME.xml; build/test-NAME.result gets its status and seconds
-# once it has ended.
+# once it has ended, and NAME is written to the runner's events (descriptor
+# 7, which what the part runs does not hold).
 start_part() { # name kind what
     name=$1
     rm -f "build/test-$1.result" "build/test-$1.xml" "build/test-$1.built" "build/test-$1.results"
@@ -73,13 +102,14 @@ start_part() { # name kind what
         # --tests: a preset's tests alone.
         [ "$2" != preset ] || [ -z "$tests_regex" ] || set -- "$@" "$tests_regex"
         shift
-        timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 </dev/null ||
+        timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 </dev/null 7>&- ||
             part_status=$?
         if [ "$part_status" -eq 124 ] || [ "$part_status" -eq 137 ]; then
             echo "dev: test: $name: still running after $PART_SECONDS s: ended" >>"build/test-$name.log"
         fi
         echo "$part_status $(($(date +%s) - started))" >"build/test-$name.result.new"
         mv "build/test-$name.result.new" "build/test-$name.result"
+        echo "$name" >&7
     ) &
     parts_running="$parts_running $!"
 }
@@ -91,8 +121,9 @@ junit_results() { # file
     number=1
     while [ "$number" -le "$count" ]; do
         case=/testsuite/testcase[$number]
-        xmllint --xpath "concat($case/@status, ' ', $case/@time, ' ', $case/@name)" "$1" || return 1
-        echo
+        # One line, whether or not xmllint ends what it prints with a line end.
+        line=$(xmllint --xpath "concat($case/@status, ' ', $case/@time, ' ', $case/@name)" "$1") || return 1
+        printf '%s\n' "$line"
         number=$((number + 1))
     done
 }
@@ -163,73 +194,107 @@ live_line() { # text
     printf '\r\033[K%s\r' "$(printf '%s' "$1" | cut -c "1-$((live_width - 1))")"
 }
 
-# run_parts PART...: runs the parts, presets first, a check of ./dev once
-# the presets are built when its copy is new; prints each part's line as it
-# ends, and, on a terminal, a live line of those still running.
-run_parts() { # part...
+# The terminal's live line, if standard output is one: $live and its width.
+start_live_line() {
     live=""
-    if [ -t 1 ]; then
-        live=yes
-        live_width=$(tput cols 2>/dev/null || true)
-        [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
-    fi
+    [ -t 1 ] || return 0
+    live=yes
+    live_width=$(tput cols 2>/dev/null || true)
+    [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
+}
+
+# start_presets PART...: starts the presets among the parts, in $running;
+# the checks of ./dev wait, in $waiting.
+start_presets() { # part...
     waiting=""
     running=""
     for part in "$@"; do
         case " $PRESETS " in
-        *" $part "*)
-            start_part "$part" preset "$part"
-            running="$running $part"
-            ;;
-        *" ${part%-repeat} "*)
+        *" $part "* | *" ${part%-repeat} "*)
             start_part "$part" preset "${part%-repeat}"
             running="$running $part"
             ;;
         *) waiting="$waiting $part" ;;
         esac
     done
-    # On a fresh tree the checks of ./dev build their copies from nothing:
-    # beside the presets' own builds that is more than the machine has, so
-    # then they start once the presets are built.
+}
+
+# On a fresh tree the checks of ./dev build their copies from nothing:
+# beside the presets' own builds that is more than the machine has, so then
+# they start once the presets are built ($fresh says so).
+note_fresh_copies() {
     fresh=""
     for part in $waiting; do
         [ -d "build/dev-checks/$part" ] || fresh=yes
     done
     [ -z "$fresh" ] || [ -z "$waiting" ] ||
         echo "dev: the checks of ./dev have no copies of the project yet: they start once the presets are built"
-    while [ -n "$running$waiting" ]; do
-        if [ -n "$waiting" ]; then
-            building=""
-            if [ -n "$fresh" ]; then
-                for part in $running; do
-                    # Built, or ended without: either way its build no longer runs.
-                    [ -e "build/test-$part.built" ] || [ -e "build/test-$part.result" ] || building=yes
-                done
-            fi
-            if [ -z "$building" ]; then
-                for part in $waiting; do
-                    start_part "$part" check "$part"
-                    running="$running $part"
-                done
-                waiting=""
-            fi
-        fi
-        still=""
+}
+
+# Starts the waiting checks of ./dev, unless their copies are fresh and a
+# preset still builds (built, or ended without: either way its build no
+# longer runs).
+start_checks_when_due() {
+    [ -n "$waiting" ] || return 0
+    if [ -n "$fresh" ]; then
         for part in $running; do
-            if [ -e "build/test-$part.result" ]; then
-                live_line ""
-                report_part "$part"
-            else
-                still="$still $part"
-            fi
+            [ -e "build/test-$part.built" ] || [ -e "build/test-$part.result" ] || return 0
         done
-        running=$still
-        if [ -n "$running$waiting" ]; then
-            live_line "dev: running:$running${waiting:+; waiting:$waiting} ($(($(date +%s) - run_started)) s)"
-            sleep 1
+    fi
+    for part in $waiting; do
+        start_part "$part" check "$part"
+        running="$running $part"
+    done
+    waiting=""
+}
+
+# Prints the line of each running part that has ended; the others stay in
+# $running.
+report_ended() {
+    still=""
+    for part in $running; do
+        if [ -e "build/test-$part.result" ]; then
+            live_line ""
+            report_part "$part"
+        else
+            still="$still $part"
         fi
     done
+    running=$still
+}
+
+# Waits for a part to end: for its word on the events, or, when a live line
+# is to be kept or a preset's build to be noticed, for a second at most.
+wait_for_an_end() {
+    if [ -n "$live" ] || { [ -n "$waiting" ] && [ -n "$fresh" ]; }; then
+        read -r -t 1 -u 7 _ || true
+    else
+        read -r -u 7 _ || true
+    fi
+}
+
+# run_parts PART...: runs the parts, presets first, a check of ./dev once
+# the presets are built when its copy is new; prints each part's line as it
+# ends, and, on a terminal, a live line of those still running.
+run_parts() { # part...
+    start_live_line
+    # The parts' events: a FIFO held open here alone, gone from the folder
+    # at once.
+    rm -f build/test-events
+    mkfifo build/test-events
+    exec 7<>build/test-events
+    rm -f build/test-events
+    start_presets "$@"
+    note_fresh_copies
+    while [ -n "$running$waiting" ]; do
+        start_checks_when_due
+        report_ended
+        [ -n "$running$waiting" ] || break
+        live_line "dev: running:$running${waiting:+; waiting:$waiting} ($(($(date +%s) - run_started)) s)"
+        wait_for_an_end
+    done
     live_line ""
+    exec 7>&-
     # shellcheck disable=SC2086 # one word a process
     wait $parts_running 2>/dev/null || true
     parts_running=""
