@@ -1,12 +1,15 @@
 #!/bin/sh
-# ./dev test's own verdict: in a copy holding a planted failing test (a
-# GoogleTest program, built natively and for Win32 and run under Wine) and a
-# planted failing check of ./dev, it exits 1, naming each part that failed
-# and what failed in it, each part's line before the summary, the summary
-# last; with the plants gone, the same parts pass and it exits 0. The clean
-# run is on a terminal, where a live line says what still runs. Only the
-# plants and one real test of each preset run (--tests), so it costs the
-# copy's builds and little more.
+# shellcheck disable=SC2016 # JSON's, CMake's and the planted scripts' own
+# ./dev test's own verdict, proven on a small project laid out beside the
+# copy: the copy's dev, shell/, commands/ and .ci/run, with presets of the
+# runner's names (all native, built in seconds) whose tests are GoogleTest
+# programs, and a check of ./dev of its own. Each case plants what it needs
+# (a failing program, one that runs no test, a broken source, a failing
+# check, a test whose child ignores TERM) and wants the runner's status and
+# words: each failed part and test named, with its time, the counts, each
+# part's line before the summary and the summary last; a clean run passes,
+# with a live line on a terminal; an interrupted run ends what it started;
+# and .ci/run fails a run whose summary is not a pass, whatever its status.
 #   verdict.sh COPY
 set -u
 # shellcheck source=shell/report.sh
@@ -15,111 +18,268 @@ set -u
 . "$(dirname "$0")/../../shell/cleanup.sh"
 # shellcheck source=shell/waits.sh
 . "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/check_command.sh
+. "$(dirname "$0")/../../shell/check_command.sh"
 copy=$1
 make_work
+# In the copy's build/, which its next run keeps: the project's trees are
+# built on there, not made anew.
+planted=$copy/build/verdict
+gtest_source=/usr/src/googletest
 
-# shellcheck disable=SC2016 # lines of the planted script
-plant() {
+# The project's own files, as the copy has them, and the planted ones.
+lay_out() {
+    mkdir -p "$planted/build/dev-checks/dev_planted" "$planted/tests/dev" "$planted/plugin" "$planted/cmake" \
+        "$planted/.ci" || return 1
+    rm -rf "$planted/shell" "$planted/commands" || return 1
+    cp -R "$copy/shell" "$copy/commands" "$planted/" || return 1
+    cp "$copy/dev" "$planted/dev" && cp "$copy/.ci/run" "$planted/.ci/run" &&
+        cp "$copy/cmake/test_programs.cmake" "$planted/cmake/" || return 1
+    # .ci/run's second command: the planted project has no release.
+    printf '%s\n' '# Usage: ./dev release --check   the planted project has no release' '# Packages: ' \
+        'echo "release: none here"' >"$planted/commands/release.sh"
+    echo 'set(PLUGIN_NAME planted)' >"$planted/plugin/CMakeLists.txt"
+    write_presets >"$planted/CMakePresets.json"
+    write_project >"$planted/CMakeLists.txt"
+    write_checks >"$planted/tests/dev/CMakeLists.txt"
     printf '%s\n' '#include <gtest/gtest.h>' '' \
-        'TEST(Planted, Fails) { EXPECT_EQ(1, 2) << "a planted failure"; }' >"$copy/tests/planted_test.cpp"
-    printf '%s\n' '' 'add_test_program(planted_failure 60 planted_test.cpp)' >>"$copy/tests/CMakeLists.txt"
-    printf '%s\n' '#!/bin/sh' '. "$(dirname "$0")/../../shell/report.sh"' 'ok "a planted pass"' \
-        'fail "a planted failure"' 'finish' >"$copy/tests/dev/planted.sh"
-    printf '%s\n' '' 'add_dev_check(dev_planted 120 FROM_TEMPLATE planted)' >>"$copy/tests/dev/CMakeLists.txt"
+        'TEST(Planted, Fails) { EXPECT_EQ(1, 2) << "a planted failure"; }' >"$planted/tests/failing_test.cpp"
+    printf '%s\n' '#include <gtest/gtest.h>' '' \
+        'TEST(Planted, DISABLED_NeverRuns) {}' >"$planted/tests/no_tests_test.cpp"
+    # A test whose child ignores TERM, in a process group of its own; it
+    # writes that group's number, then waits.
+    printf '%s\n' '#!/bin/sh' 'timeout 300 sh -c '\''trap "" TERM; exec sleep 300'\'' &' \
+        'echo "group $!" >"$1.new" && mv "$1.new" "$1"' 'wait' >"$planted/tests/lingers.sh"
 }
 
-# run_test NAME EXPECTED_STATUS ARGUMENT...: ./dev test in the copy, bounded;
-# its output in $work/out.
-run_test() { # name status argument...
-    name=$1 expected=$2
-    shift 2
-    got=0
-    (cd "$copy" && bounded 600 "$name" ./dev test "$@") >"$work/out" 2>&1 </dev/null || got=$?
-    if [ "$got" -ne "$expected" ]; then
-        fail_lines=30 fail "$name: ./dev test exited $got, expected $expected" "$work/out"
-        return 1
-    fi
-    ok "$name: ./dev test exited $got"
+write_presets() {
+    printf '{ "version": 6, "configurePresets": ['
+    comma=""
+    for preset in native native-asan win32 win32-clang; do
+        printf '%s\n  { "name": "%s", "generator": "Ninja", "binaryDir": "${sourceDir}/build/%s" }' \
+            "$comma" "$preset" "$preset"
+        comma=,
+    done
+    printf '],\n"buildPresets": ['
+    comma=""
+    for preset in native native-asan win32 win32-clang; do
+        printf '%s\n  { "name": "%s", "configurePreset": "%s" }' "$comma" "$preset" "$preset"
+        comma=,
+    done
+    printf '],\n"testPresets": ['
+    comma=""
+    for preset in native native-asan win32 win32-clang; do
+        printf '%s\n  { "name": "%s", "configurePreset": "%s", "output": { "outputOnFailure": true } }' \
+            "$comma" "$preset" "$preset"
+        comma=,
+    done
+    printf ']\n}\n'
 }
 
-# has NAME TEXT...: each TEXT is a line of the output's, whole.
-has() { # name text...
-    name=$1
-    shift
-    for text in "$@"; do
-        if grep -qxF -- "$text" "$work/out"; then
-            ok "$name: \"$text\""
-        else
-            fail_lines=30 fail "$name: no line \"$text\"" "$work/out"
-        fi
+# The project: its tests are what tests/programs.cmake (a case's plant) adds.
+write_project() {
+    cat <<EOF_PROJECT
+cmake_minimum_required(VERSION 3.25)
+project(planted CXX)
+enable_testing()
+set(REMOTEBRIDGE_WARNINGS -Wall -Wextra -Werror)
+add_library(planted_gtest INTERFACE)
+target_include_directories(planted_gtest INTERFACE $gtest_source/googletest/include)
+target_link_libraries(planted_gtest INTERFACE \${CMAKE_SOURCE_DIR}/build/gtest/lib/libgtest_main.a
+    \${CMAKE_SOURCE_DIR}/build/gtest/lib/libgtest.a pthread)
+add_library(GTest::gtest_main ALIAS planted_gtest)
+include(cmake/test_programs.cmake)
+include(tests/programs.cmake)
+EOF_PROJECT
+}
+
+# The checks of ./dev: one, dev_planted, which fails when tests/dev/fail is
+# there.
+write_checks() {
+    cat <<'EOF_CHECKS'
+cmake_minimum_required(VERSION 3.25)
+project(planted_checks NONE)
+enable_testing()
+add_test(NAME dev_planted COMMAND sh -c "echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }" ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(dev_planted PROPERTIES TIMEOUT 30)
+file(WRITE ${CMAKE_BINARY_DIR}/checks.txt "dev_planted\n")
+EOF_CHECKS
+}
+
+# GoogleTest, built once for the planted trees, in the builds' pool.
+build_gtest() {
+    [ -f "$planted/build/gtest/lib/libgtest_main.a" ] && return 0
+    cmake -G Ninja -S "$gtest_source" -B "$planted/build/gtest" -DCMAKE_BUILD_TYPE=Debug -DBUILD_GMOCK=OFF \
+        -DINSTALL_GTEST=OFF >"$work/gtest.log" 2>&1 &&
+        flock "${DEV_BUILD_POOL:-$planted/build/build-pool.lock}" cmake --build "$planted/build/gtest" \
+            >>"$work/gtest.log" 2>&1
+}
+
+# plant WHAT...: the planted project's tests, each WHAT one of: pass (a
+# passing program, and a fixture's set-up and tear-down), broken
+# (the same, its source broken), failure (a failing program), no_tests (one
+# that runs no test), lingers (the test of lingers.sh), failing_check (the
+# check of ./dev fails). Nothing named, no test at all.
+plant() {
+    : >"$planted/tests/programs.cmake"
+    rm -f "$planted/tests/dev/fail"
+    for what in "$@"; do
+        case "$what" in
+        pass | broken) plant_passing "$what" ;;
+        failure) echo 'add_test_program(planted_failure 30 tests/failing_test.cpp)' >>"$planted/tests/programs.cmake" ;;
+        no_tests) echo 'add_test_program(planted_no_tests 30 tests/no_tests_test.cpp)' >>"$planted/tests/programs.cmake" ;;
+        lingers)
+            printf '%s\n' 'add_test(NAME planted_lingers COMMAND sh ${CMAKE_SOURCE_DIR}/tests/lingers.sh ${CMAKE_SOURCE_DIR}/build/lingers.group)' \
+                'set_tests_properties(planted_lingers PROPERTIES TIMEOUT 120)' >>"$planted/tests/programs.cmake"
+            ;;
+        failing_check) : >"$planted/tests/dev/fail" ;;
+        esac
     done
 }
 
-# in_order NAME: each part's line comes before the summary, which ends the
-# output; LAST is the last line.
-in_order() { # name last
+plant_passing() { # pass|broken
+    {
+        echo '#include <gtest/gtest.h>'
+        [ "$1" = pass ] || echo '#error a planted broken build'
+        echo 'TEST(Planted, Passes) { EXPECT_EQ(2, 1 + 1); }'
+    } >"$planted/tests/passing_test.cpp"
+    printf '%s\n' 'add_test_program(planted_pass 30 tests/passing_test.cpp)' \
+        'add_test(NAME planted_start COMMAND true)' 'add_test(NAME planted_stop COMMAND true)' \
+        'set_tests_properties(planted_start PROPERTIES FIXTURES_SETUP planted LABELS fixture TIMEOUT 10)' \
+        'set_tests_properties(planted_stop PROPERTIES FIXTURES_CLEANUP planted LABELS fixture TIMEOUT 10)' >>"$planted/tests/programs.cmake"
+}
+
+# in_order NAME: each part's line comes before the summary.
+in_order() { # name
     total=$(grep -n '^dev: total ' "$work/out" | cut -d: -f1)
-    last_part=$(grep -n '^dev: \(native\|win32\|dev_planted\): ' "$work/out" | tail -n 1 | cut -d: -f1)
+    last_part=$(grep -n '^dev: \(native\|native-asan\|win32\|win32-clang\|dev_planted\): ' "$work/out" | tail -n 1 |
+        cut -d: -f1)
     if [ -z "$total" ] || [ -z "$last_part" ] || [ "$last_part" -gt "$total" ]; then
         fail "$1: the parts' lines do not all come before the summary" "$work/out"
-    elif [ "$(tail -n 1 "$work/out")" != "$2" ]; then
-        fail "$1: the summary is not last" "$work/out"
     else
-        ok "$1: each part's line before the summary, \"$2\" last"
+        ok "$1: each part's line before the summary"
     fi
 }
 
-(cd "$copy" && git checkout -q -- tests && git clean -qfd -- tests) || fail "cannot clean the copy's tests/"
-plant
-if run_test "planted failures" 1 --tests '^(planted_failure|host_script_tests)$' native win32 dev_planted; then
-    has "planted failures" "dev: tests FAILED in: native win32 dev_planted" "        FAIL  a planted failure"
-    if [ "$(grep -c '^    planted_failure (fail, [0-9.]* s)$' "$work/out")" -eq 2 ]; then
-        ok "planted failures: planted_failure named, with its time, in native and win32"
-    else
-        fail "planted failures: planted_failure is not named twice, with its time" "$work/out"
-    fi
-    for part in native win32 dev_planted; do
-        if grep -q "^dev: $part: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-$part.log):$" "$work/out"; then
-            ok "planted failures: $part named FAILED"
-        else
-            fail "planted failures: $part is not named FAILED" "$work/out"
-        fi
-    done
-    # One failure in each part, the passed tests still counted.
-    if grep -q '^dev: [1-9][0-9]* passed, 3 failed$' "$work/out"; then
-        ok "planted failures: $(grep '^dev: [0-9]* passed, ' "$work/out")"
-    else
-        fail "planted failures: not \"N passed, 3 failed\"" "$work/out"
-    fi
-    in_order "planted failures" "dev: tests FAILED in: native win32 dev_planted"
+# lines TEXT...: the texts as check_command's lines of TEXT.
+lines() {
+    printf '%s\n' "$@"
+}
+
+if ! lay_out || ! build_gtest; then
+    fail "cannot lay out the planted project in $planted" "$work/gtest.log"
+    finish
+    exit
+fi
+cd "$planted" || exit 1
+# The planted builds are a few small sources each: they take turns among
+# themselves, not behind the machine's big builds.
+DEV_BUILD_POOL=$planted/build/build-pool.lock
+export DEV_BUILD_POOL
+check_match=line
+fail_lines=30
+
+check_command "a part that is not there" 2 "dev: usage:" 60 ./dev test dev_missing
+
+plant failure failing_check pass
+check_last="dev: tests FAILED in: native win32 dev_planted"
+check_command "planted failures" 1 "$(lines "        FAIL  a planted failure" \
+    're:dev: [1-9][0-9]* passed, 3 failed' \
+    're:dev: native: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-native.log):' \
+    're:dev: win32: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-win32.log):' \
+    're:dev: dev_planted: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-dev_planted.log):')" \
+    120 ./dev test native win32 dev_planted && in_order "planted failures"
+if [ "$(grep -c '^    planted_failure (fail, [0-9.]* s)$' "$work/out")" -eq 2 ]; then
+    ok "planted failures: planted_failure named, with its time, in native and win32"
+else
+    fail "planted failures: planted_failure is not named twice, with its time" "$work/out"
 fi
 
-# Clean again; on a terminal (script gives it one) for the live line.
-(cd "$copy" && git checkout -q -- tests && git clean -qfd -- tests) || fail "cannot clean the copy's tests/"
-# A part that is not there is refused, before anything is built.
-if run_test "a part that is not there" 2 dev_planted; then
-    has "a part that is not there" "dev: usage:"
-fi
+# --tests runs what it names, and only that: the planted failure is there.
+check_last="dev: all tests passed"
+check_command "--tests runs the tests it names alone" 0 "dev: 1 passed, 0 failed" 120 \
+    ./dev test --tests '^planted_pass$' native
+check_last=""
+check_command "--tests that names only fixtures fails, saying so" 1 \
+    "$(lines 'dev: tests FAILED in: native' 're:    native | dev: test: --tests "planted_st" names no test of native.*')" \
+    120 ./dev test --tests planted_st native
+
+plant pass no_tests
+check_command "a program that runs no test fails" 1 \
+    "$(lines 'dev: tests FAILED in: native' 're:    planted_no_tests (fail, [0-9.]* s)')" 120 \
+    ./dev test --tests '^planted_no_tests$' native
+plant
+check_command "a part that runs no test fails" 1 "dev: tests FAILED in: native" 120 ./dev test native
+# The tree holds the passing program's last build: a build that fails must
+# not leave it to pass.
+plant broken
+check_command "a part whose build fails fails" 1 \
+    "$(lines 'dev: tests FAILED in: native' 're:    native | dev: building native failed')" 120 \
+    ./dev test --tests '^planted_pass$' native
+
+# A clean run of every part, on a terminal (script gives it one): the live
+# line below the parts' lines, each line as the live line last left it.
+plant pass
 got=0
-(cd "$copy" && TERM=dumb bounded 600 "a clean copy" script -qefc "./dev test --tests '^host_script_tests\$' native win32" \
-    "$work/typescript") >/dev/null 2>&1 </dev/null || got=$?
+TERM=dumb bounded 120 "a clean run" script -qefc "./dev test" "$work/typescript" >/dev/null 2>&1 </dev/null || got=$?
 tr -d '\r' <"$work/typescript" | sed 's/\x1b\[K//g' >"$work/screen"
-# What a reader of the terminal sees: each line as the live line last left it.
-sed 's/\r$//' "$work/typescript" | awk -F'\r' '{ print $NF }' | sed 's/\x1b\[K//g' | grep -v '^Script \(started\|done\)\|^$' >"$work/out"
-if [ "$got" -ne 0 ]; then
-    fail_lines=30 fail "a clean copy: ./dev test exited $got, expected 0" "$work/out"
+sed 's/\r$//' "$work/typescript" | awk -F'\r' '{ print $NF }' | sed 's/\x1b\[K//g' |
+    grep -v '^Script \(started\|done\)\|^$' >"$work/out"
+check_status=$got
+check_last="dev: all tests passed"
+check_result "a clean run" 0 "dev: 13 passed, 0 failed" && in_order "a clean run"
+if grep -q 'dev: running: native native-asan win32 win32-clang; waiting: dev_planted' "$work/screen" ||
+    grep -q 'dev: running: native native-asan win32 win32-clang dev_planted' "$work/screen"; then
+    ok "a clean run: on a terminal, a live line of what runs"
 else
-    ok "a clean copy: ./dev test exited 0"
-    if grep -q '^dev: [1-9][0-9]* passed, 0 failed$' "$work/out"; then
-        ok "a clean copy: $(grep '^dev: [0-9]* passed, ' "$work/out")"
-    else
-        fail "a clean copy: not \"N passed, 0 failed\"" "$work/out"
+    fail "a clean run: no live line on a terminal" "$work/screen"
+fi
+check_last=""
+
+# INT to ./dev's process alone while a test runs whose child ignores TERM:
+# status 130 without the word of an end that drags on, and the child gone.
+plant pass lingers
+rm -f "$planted/build/lingers.group"
+./dev test --tests '^planted_lingers$' native >"$work/out" 2>&1 </dev/null &
+dev_pid=$!
+if ! wait_for_log "$planted/build/lingers.group" group 600 "$dev_pid"; then
+    fail "an interrupted run: the lingering test never started" "$work/out"
+else
+    group=$(sed -n 's/^group //p' "$planted/build/lingers.group")
+    kill -INT "$dev_pid"
+    if ! wait_gone "$dev_pid" 300; then
+        fail "an interrupted run: ./dev still runs 30 s after INT" "$work/out"
+        kill -KILL "$dev_pid" "-$group" 2>/dev/null
     fi
-    in_order "a clean copy" "dev: all tests passed"
-    if grep -q 'dev: running: native win32' "$work/screen"; then
-        ok "a clean copy: on a terminal, a live line of what runs"
+    check_status=0
+    wait "$dev_pid" || check_status=$?
+    check_result "an interrupted run" 130 "dev: test: interrupted (INT): ending what it started"
+    if grep -q 'still ending what it started' "$work/out"; then
+        fail "an interrupted run: its end dragged on" "$work/out"
+    fi
+    tries=0
+    while kill -0 "-$group" 2>/dev/null && [ "$tries" -lt 20 ]; do
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    if kill -0 "-$group" 2>/dev/null; then
+        fail "an interrupted run: the test's child still runs"
+        kill -KILL "-$group" 2>/dev/null
     else
-        fail "a clean copy: no live line on a terminal" "$work/screen"
+        ok "an interrupted run: the test's child ended with it"
     fi
 fi
+
+# .ci/run judges the tests by their summary as well as by their status: with
+# the runner's exit after a failure planted away, it still fails.
+plant pass
+check_command ".ci/run on a clean project" 0 "release: none here" 120 .ci/run
+plant failure pass
+sed -i '/^        echo "dev: tests FAILED in:$failed_in" >&2$/{n;/^        exit 1$/d}' commands/test.sh
+check_command "the runner's exit planted away: ./dev test exits 0" 0 "dev: tests FAILED in: native" 120 \
+    ./dev test native
+check_command "... and .ci/run fails it by its summary" 1 \
+    'ci: ./dev test exited 0, but its output does not end with "dev: N passed, 0 failed" and "dev: all tests passed"' \
+    120 .ci/run
+cp "$copy/commands/test.sh" commands/test.sh
 finish
