@@ -2,22 +2,27 @@
 
 #include <cstdio>
 
-std::wstring ProgramFolder()
+std::wstring ModuleFileName(HMODULE module)
 {
     // A path may be longer than MAX_PATH: grow until the whole of it fits.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
         if (length == 0)
             return L"";
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         if (path.size() >= 32768)
             return L"";
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring ProgramFolder()
+{
+    std::wstring path = ModuleFileName(nullptr);
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
 }

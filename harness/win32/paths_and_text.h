@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+// The full path of a loaded module (nullptr: the running program), however
+// long; "" when Windows cannot say.
+std::wstring ModuleFileName(HMODULE module);
+
 // The folder of the running program, with its final backslash; "" when
 // Windows cannot say.
 std::wstring ProgramFolder();

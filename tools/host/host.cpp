@@ -29,6 +29,7 @@
 #include "watcher.h"
 #include "worker_records.h"
 #include "../player/player_protocol.h"
+#include "crash_words.h"
 #include "stack_probe.h"
 #include "thread_dialog.h"
 #include "win32/paths_and_text.h"
@@ -121,31 +122,10 @@ std::string CallAndLine()
     EndProcessNow(1);
 }
 
-// "remotebridge.dll+0x1A2B", or the address alone outside every module.
-std::string WhereInModule(const void* address)
-{
-    char where[64];
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<LPCWSTR>(address), &module)) {
-        std::snprintf(where, sizeof where, "0x%08lX, in no module",
-            static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(address)));
-        return where;
-    }
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size())));
-    std::wstring::size_type slash = path.find_last_of(L"\\/");
-    std::snprintf(where, sizeof where, "+0x%lX",
-        static_cast<unsigned long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
-    return Utf8(path.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str()) + where;
-}
-
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 {
-    char code[48];
-    DWORD number = exception->ExceptionRecord->ExceptionCode;
-    std::snprintf(code, sizeof code, "%s 0x%08lX", ExceptionName(number), number);
-    std::string what = std::string(code) + " at " + WhereInModule(exception->ExceptionRecord->ExceptionAddress);
+    std::string what = ExceptionText(exception->ExceptionRecord->ExceptionCode) + " at "
+        + WhereInModule(exception->ExceptionRecord->ExceptionAddress);
     const char* call = currentCall;
     DWORD thread = GetCurrentThreadId();
     if (thread == pluginThreadId && call && currentLine)
@@ -278,8 +258,7 @@ std::wstring LoadName(const std::wstring& path)
 // Whether the module Windows loaded is the file at path (the file checked).
 bool IsFile(HMODULE module, const std::wstring& path, std::wstring* name)
 {
-    name->assign(32768, L'\0');
-    name->resize(GetModuleFileNameW(module, &(*name)[0], static_cast<DWORD>(name->size())));
+    *name = ModuleFileName(module);
     std::wstring plain = *name;
     while (!plain.empty() && plain.back() == L'.')
         plain.pop_back();

@@ -1,5 +1,6 @@
 #include "watcher.h"
 #include "output.h"
+#include "win32/crash_words.h"
 #include "win32/kill_on_close_job.h"
 #include "worker_records.h"
 
@@ -171,8 +172,7 @@ std::string WhatHappened(DWORD exitCode)
 {
     if (!state.lastWords.empty())
         return state.lastWords;
-    char code[64];
-    std::snprintf(code, sizeof code, "%s 0x%08lX", ExceptionName(exitCode), exitCode);
+    std::string code = ExceptionText(exitCode);
     // A process ended by an exception it did not survive ends with its code.
     bool exception = (exitCode & 0xC0000000ul) == 0xC0000000ul;
     std::string how = exception ? std::string("ended by ") + code : "status " + std::to_string(exitCode);
@@ -243,8 +243,7 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     // the plug-in's.
     HANDLE reportOut = Inheritable(STD_OUTPUT_HANDLE);
     HANDLE reportErr = Inheritable(STD_ERROR_HANDLE);
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, &self[0], static_cast<DWORD>(self.size())));
+    std::wstring self = ModuleFileName(nullptr);
     std::wstring commandLine = Quoted(self) + L" " + kWorkerOption + L" "
         + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(writeEnd))) + L" "
         + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportOut))) + L" "

@@ -14,35 +14,6 @@ std::string Summary(const Tally& tally)
     return summary;
 }
 
-namespace {
-
-struct ExceptionWord {
-    unsigned long code;
-    const char* name;
-};
-
-const ExceptionWord kExceptionWords[] = {
-    { 0xC0000005ul, "access violation" },
-    { 0xC00000FDul, "stack overflow" },
-    { 0xC0000094ul, "division by zero" },
-    { 0xC000001Dul, "illegal instruction" },
-    { 0xC0000096ul, "privileged instruction" },
-    { 0x80000003ul, "breakpoint" },
-    // What the C++ runtimes of Windows raise for a throw nothing caught.
-    { 0xE06D7363ul, "C++ exception" },
-};
-
-}
-
-const char* ExceptionName(unsigned long code)
-{
-    for (const ExceptionWord& word : kExceptionWords) {
-        if (word.code == code)
-            return word.name;
-    }
-    return "exception";
-}
-
 std::string CallRecord(int line, const std::string& name)
 {
     return "call " + std::to_string(line) + " " + name;

@@ -32,9 +32,6 @@ struct Tally {
 // The summary line, the run's last.
 std::string Summary(const Tally& tally);
 
-// What an exception code is, in words ("access violation"), or "exception".
-const char* ExceptionName(unsigned long code);
-
 std::string CallRecord(int line, const std::string& name);
 std::string TallyRecord(const Tally& tally);
 
