@@ -1,8 +1,7 @@
 #include "dll_image_words.h"
 
+#include "hex.h"
 #include "pe_image.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -18,13 +17,6 @@ const Machine kOtherMachines[] = {
     { 0x01C4, "ARM" },
     { 0x0200, "Itanium" },
 };
-
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
 
 std::string MachineName(std::uint16_t code)
 {

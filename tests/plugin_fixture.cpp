@@ -1,5 +1,7 @@
 #include "plugin_fixture.h"
 
+#include "hex.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -9,13 +11,6 @@ const char kOtherClass[] = "OtherApplicationWindow";
 namespace {
 
 std::map<HWND, std::string> windowNames;
-
-std::string Hex(unsigned long long value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", value);
-    return text;
-}
 
 std::string NameOf(HWND window)
 {

@@ -1,18 +1,11 @@
 #include "plugin_image.h"
 
+#include "hex.h"
 #include "pe_image.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
-
-std::string Hex(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 // What lies outside the file, as the host says it.
 std::string OutsideProblem(const PeImage& image, std::uint64_t fileSize)
