@@ -11,6 +11,8 @@ set -u
 . "$(dirname "$0")/../../shell/waits.sh"
 # shellcheck source=shell/check_command.sh
 . "$(dirname "$0")/../../shell/check_command.sh"
+# shellcheck source=tests/tools/side_by_side.sh
+. "$(dirname "$0")/side_by_side.sh"
 wine=$1
 host=$2
 plugin=$3
@@ -27,20 +29,27 @@ done >"$work/script"
 printf 'expect answer 0\n' >>"$work/script"
 lost="host: the report could not all be written to standard output"
 
-# Where the report goes | expected status.
-while IFS='|' read -r where expected; do
-    check_report "the report to $where" "$where" "$expected" "$lost" 60 "$wine" run "$host" "$plugin" "$work/script" ||
-        continue
-    [ "$where" = file ] || continue
+# report_case WHERE STATUS: the report sent to WHERE, and the run's status;
+# a file gets the report whole, its summary last.
+report_case() {
+    check_report "the report to $1" "$1" "$2" "$lost" 60 "$wine" run "$host" "$plugin" "$script" || return 0
+    [ "$1" = file ] || return 0
     if [ "$(tail -n 1 "$work/report" | tr -d '\r')" = "host: 3000 events; 1 of 1 expectations met; 0 bad lines" ]; then
         ok "the report to a file: whole, its summary last"
     else
         fail "the report to a file: not whole, its summary last" "$work/report"
     fi
+}
+
+# Where the report goes | expected status: each case side by side.
+script=$work/script
+while IFS='|' read -r where expected; do
+    side_by_side report_case "$where" "$expected"
 done <<EOF_CASES
 file|0
 full|1
 closed|1
 pipe|1
 EOF_CASES
+side_by_side_done
 finish
