@@ -51,8 +51,6 @@
 //                 none
 //   slow_load     DllMain takes 1 s when the DLL is loaded
 //   fail_load     DllMain returns FALSE when the DLL is loaded
-//   front_window  HandleKey posts key 37's X to the window in front, not to
-//                 the player's
 // A plug-in that posts X for key 37 posts it as the real one does, unless its
 // fault is in how.
 #include <windows.h>
@@ -93,7 +91,6 @@
 #define FAULT_set_std 35
 #define FAULT_slow_load 36
 #define FAULT_fail_load 37
-#define FAULT_front_window 38
 #define FAULT_IS(name) (PLUGIN_FAULT == FAULT_##name)
 
 #if FAULT_IS(stdcall)
@@ -383,12 +380,6 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
     SetStdHandle(STD_ERROR_HANDLE, NULL);
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
-#elif FAULT_IS(front_window)
-    HWND front = GetForegroundWindow();
-    if (code == 37 && front) {
-        PostMessageA(front, WM_KEYDOWN, 'X', 0);
-        PostMessageA(front, WM_KEYUP, 'X', 0);
-    }
 #elif FAULT_IS(stdcall)
     // The key a host expects, so that only the calling convention is wrong.
     if (code == 37)

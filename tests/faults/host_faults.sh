@@ -124,13 +124,16 @@ no_event='host: 0 events; 0 of 0 expectations met; 0 bad lines'
 if in_part ends; then
     # A plug-in that ends the process (the watcher sees the process gone,
     # whatever call ended it) or its calling thread, or crashes where no
-    # call is made: a failure, said at once, with the summary.
+    # call is made: a failure, said at once, with the summary. A child
+    # process the plug-in starts, which outlives its call, holds none of the
+    # run's pipes open: the run ends when its script does.
     cases <<EOF
 ExitProcess(0) in HandleKey            | exit          | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the process in HandleKey (line 1) (status 0)
 ExitProcess(0) in DllMain, on loading  | exit_on_load  | key 37\nexpect answer 1\n | 1 | $no_event | host: the plug-in ended the process in DllMain (loading the plug-in) (status 0)
 ExitThread(0) in HandleKey             | exit_thread   | key 37\nexpect answer 1\n | 1 | $one_key | host: the plug-in ended the calling thread in HandleKey (line 1)
 a crash on a thread the plug-in started, after HandleKey returned | thread_crash | key 37\nwait 2000\nfocus\n | 1 | $one_key | re:host: the plug-in crashed on a thread the plug-in started: access violation 0xC0000005 at thread_crash_plugin\.dll+0x[0-9A-F]*
 ExitProcess(3) on a thread the plug-in started, after HandleKey returned | exit_later | key 37\nwait 2000\nfocus\n | 1 | $one_key | host: the plug-in ended the process between calls, on a thread of its own, after HandleKey (line 1) (status 3)
+a child process that outlives HandleKey | child_lingers | key 37\nexpect answer 1\n | 0 | host: 1 events; 1 of 1 expectations met; 0 bad lines | host: 1 events; 1 of 1 expectations met; 0 bad lines
 a name returned at the address 16      | bad_name      | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)
 EOF
 fi
