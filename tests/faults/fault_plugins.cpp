@@ -1,6 +1,5 @@
-// Plug-ins with one fault each, chosen by PLUGIN_FAULT when built: what the
-// host simulator must report as a failure, within its bound, never as a
-// pass. Runtime-free, like the real plug-in. Apart from its fault each
+// Plug-ins with one fault each, chosen when built: what the host simulator
+// must report as a failure, within its bound, never as a pass. Runtime-free, like the real plug-in. Apart from its fault each
 // answers as the real one does, so a host that missed the fault would pass.
 //   silent        takes every key and posts nothing
 //   exit          HandleKey ends the process: ExitProcess(0) (any other call
@@ -57,41 +56,9 @@
 
 #include "../../plugin/player_classes.h"
 
-#define FAULT_silent 1
-#define FAULT_exit 2
-#define FAULT_hang_key 4
-#define FAULT_hang_focus 5
-#define FAULT_hang_about 6
-#define FAULT_hang_load 7
-#define FAULT_other_box 8
-#define FAULT_stdcall 9
-#define FAULT_print_long 10
-#define FAULT_exit_on_load 11
-#define FAULT_reads_input 12
-#define FAULT_bad_record 13
-#define FAULT_exit_thread 14
-#define FAULT_sys_key 16
-#define FAULT_lparam_one 17
-#define FAULT_late_key 18
-#define FAULT_bad_name 19
-#define FAULT_thread_crash 20
-#define FAULT_changes_folder 21
-#define FAULT_exit_later 22
-#define FAULT_char_key 23
-#define FAULT_print_out 24
-#define FAULT_print_err 25
-#define FAULT_print_crt 26
-#define FAULT_print_forever 27
-#define FAULT_own_filter 29
-#define FAULT_vectored 30
-#define FAULT_stack_overflow 31
-#define FAULT_cxx_throw 32
-#define FAULT_child_lingers 33
-#define FAULT_close_out 34
-#define FAULT_set_std 35
-#define FAULT_slow_load 36
-#define FAULT_fail_load 37
-#define FAULT_IS(name) (PLUGIN_FAULT == FAULT_##name)
+// The table above is the list of faults: CMake builds a plug-in for each of
+// its rows, named NAME_plugin.dll, with FAULT_NAME defined as 1.
+#define FAULT_IS(name) (FAULT_##name + 0)
 
 #if FAULT_IS(stdcall)
 #define EXPORT_CALL WINAPI
@@ -385,7 +352,11 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #endif
-    return code == 37 || (FAULT_IS(late_key) && code == 28);
+#if FAULT_IS(late_key)
+    return code == 37 || code == 28;
+#else
+    return code == 37;
+#endif
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)

@@ -1,16 +1,11 @@
 #!/bin/sh
-# The host simulator under the faults a user meets: a plug-in that ends the
-# process (by any call, on loading too) or the calling thread, crashes on a
-# thread of its own, returns a name it cannot have, hangs in a call, shows
-# another box or none, slips the calling convention, posts other messages
-# than WM_KEYDOWN/WM_KEYUP with lParam 0, posts late, changes the current
-# folder, writes to standard output or error, touches the standard handles,
-# crashes behind handlers of its own, refuses or slows its load; a relative
-# plug-in name beside another DLL of that name; a second host on the same
-# player; a player started just before the host; huge lines; a run with no
-# event or no call; Ctrl-C; a folder named in any letters. Each run ends
-# within its bound, says what happened, ends with its summary as its last
-# line, and passes only when it should.
+# The host simulator under the faults a user meets: each plug-in of the
+# table that opens fault_plugins.cpp (one fault each), and besides a
+# relative plug-in name beside another DLL of that name; a second host on
+# the same player; a player started just before the host; huge lines; a run
+# with no event or no call; Ctrl-C; a folder named in any letters. Each run
+# ends within its bound, says what happened, ends with its summary as its
+# last line, and passes only when it should.
 #   host_faults.sh PART WINE HOST_EXE GOOD_PLUGIN_DLL FAULT_PLUGIN_FOLDER PLAYER_EXE
 # PART is one of ends, kinds, bounds, input, player (each a CTest test of its
 # own, so that they run side by side), or all.
