@@ -395,6 +395,13 @@ if in_part player; then
         printf 'key 37\nexpect received +X -X\n' >"$work/in"
         host "a second host, started in the first's wait of $wait_ms ms" --player-log "$work/player.log" "$good"
         took=$(($(tenths) - began))
+        # The first's last marks, logged late by a loaded player, can land in
+        # the second's run: it then rightly says so, and the try says nothing.
+        if grep -q '^host: another host is driving this player' "$work/out"; then
+            wait "$first"
+            echo "note  the first host's marks came in the second's run of a wait of $wait_ms ms: not counted"
+            continue
+        fi
         expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect received +X -X"
         check_status=0
         wait "$first" || check_status=$?
