@@ -26,18 +26,20 @@ shell_quote(SHELL_FOLDER_SH "${CMAKE_SOURCE_DIR}/shell")
 # The booted prefix new prefixes are copied from, beside the build trees.
 shell_quote(WINE_TEMPLATE_SH "${CMAKE_SOURCE_DIR}/build/wine-template")
 # A wineserver serves one request at a time, so on a machine with cores to
-# spare the tests are dealt out to two sessions, which start side by side;
-# with fewer than eight cores, one session is as quick (the figures:
-# docs/testing.md, "How ./dev test runs"). -DWINE_TEST_SESSIONS=N sets the count.
+# spare the tests are dealt out to several sessions, which start side by
+# side. -DWINE_TEST_SESSIONS=N sets the count.
 if(NOT WINE_TEST_SESSIONS)
     execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
         set(cores 1)
     endif()
-    if(cores LESS 8)
+    # A session for every four cores, one to four: the selftest checks take
+    # turns within a session, and more sessions let them run side by side.
+    math(EXPR WINE_TEST_SESSIONS "${cores} / 4")
+    if(WINE_TEST_SESSIONS LESS 1)
         set(WINE_TEST_SESSIONS 1)
-    else()
-        set(WINE_TEST_SESSIONS 2)
+    elseif(WINE_TEST_SESSIONS GREATER 4)
+        set(WINE_TEST_SESSIONS 4)
     endif()
 endif()
 # Read by "wine start --tests"; kept out of the wrapper, so that the wrapper
