@@ -1,8 +1,8 @@
 // Whether selftest can use the plug-in file at all, told once and in words
 // before any test loads it: what its bytes say is wrong, or that Windows
 // does not load it, with the Windows error.
-#ifndef TESTS_WIN32_DLL_FILE_CHECK_H
-#define TESTS_WIN32_DLL_FILE_CHECK_H
+#ifndef SELFTEST_DLL_FILE_CHECK_H
+#define SELFTEST_DLL_FILE_CHECK_H
 
 #include <string>
 

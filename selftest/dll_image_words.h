@@ -1,8 +1,8 @@
 // What selftest says of a file that should hold the 32-bit plug-in DLL, told
 // once and in words before any test loads it: empty, not a Windows program,
 // built for another machine, a program instead of a DLL, or cut short.
-#ifndef TESTS_DLL_IMAGE_WORDS_H
-#define TESTS_DLL_IMAGE_WORDS_H
+#ifndef SELFTEST_DLL_IMAGE_WORDS_H
+#define SELFTEST_DLL_IMAGE_WORDS_H
 
 #include <string>
 
