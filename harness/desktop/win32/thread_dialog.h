@@ -1,7 +1,7 @@
 // The dialog box a thread shows: the box of a MessageBoxA call that thread
 // is inside, whatever its caption.
-#ifndef HARNESS_WIN32_THREAD_DIALOG_H
-#define HARNESS_WIN32_THREAD_DIALOG_H
+#ifndef HARNESS_DESKTOP_WIN32_THREAD_DIALOG_H
+#define HARNESS_DESKTOP_WIN32_THREAD_DIALOG_H
 
 #include <windows.h>
 

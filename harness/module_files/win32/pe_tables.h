@@ -1,7 +1,7 @@
 // Checked walks of a loaded module's headers, import table and export names:
 // each header is checked before any of its offsets is followed.
-#ifndef HARNESS_WIN32_PE_TABLES_H
-#define HARNESS_WIN32_PE_TABLES_H
+#ifndef HARNESS_MODULE_FILES_WIN32_PE_TABLES_H
+#define HARNESS_MODULE_FILES_WIN32_PE_TABLES_H
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // the stand-in keeps these records itself, and on Windows the recorders put
 // in the DLL's import table keep them. Expected tables are written with the
 // same builders.
-#ifndef HARNESS_WINDOW_CALLS_H
-#define HARNESS_WINDOW_CALLS_H
+#ifndef HARNESS_DESKTOP_WINDOW_CALLS_H
+#define HARNESS_DESKTOP_WINDOW_CALLS_H
 
 #include "window_system.h"
 

@@ -1,8 +1,8 @@
 // Paths as the user has them, in any letters: the program's own folder and
 // the files beside it, read with the wide-character calls, and text made of
 // such paths for output.
-#ifndef HARNESS_WIN32_PATHS_AND_TEXT_H
-#define HARNESS_WIN32_PATHS_AND_TEXT_H
+#ifndef HARNESS_MODULE_FILES_WIN32_PATHS_AND_TEXT_H
+#define HARNESS_MODULE_FILES_WIN32_PATHS_AND_TEXT_H
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 // the bytes, every offset checked against them, so that it is tested
 // natively on made-up images. What a finding means is its reader's to say:
 // the host and selftest each put it in words of their own.
-#ifndef HARNESS_PE_IMAGE_H
-#define HARNESS_PE_IMAGE_H
+#ifndef HARNESS_MODULE_FILES_PE_IMAGE_H
+#define HARNESS_MODULE_FILES_PE_IMAGE_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // own, started from the folder of the running program, whatever letters and
 // length its path has. It is in a job that ends it when this process lets go
 // of the job, however this process ends, so no child outlives a crashed test.
-#ifndef HARNESS_WIN32_PLAYER_PROCESS_H
-#define HARNESS_WIN32_PLAYER_PROCESS_H
+#ifndef HARNESS_DESKTOP_WIN32_PLAYER_PROCESS_H
+#define HARNESS_DESKTOP_WIN32_PLAYER_PROCESS_H
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // A job object whose processes end once its last handle closes, so that a
 // child goes with the process that started it, however that one ends.
-#ifndef HARNESS_WIN32_KILL_ON_CLOSE_JOB_H
-#define HARNESS_WIN32_KILL_ON_CLOSE_JOB_H
+#ifndef HARNESS_DESKTOP_WIN32_KILL_ON_CLOSE_JOB_H
+#define HARNESS_DESKTOP_WIN32_KILL_ON_CLOSE_JOB_H
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // on a fresh desktop. On the stand-in it is the shared module opened with
 // dlopen (standin_plugin.cpp); on Windows the DLL, loaded by file name from
 // the program's own folder, with its imports recorded (win32_desktop.cpp).
-#ifndef HARNESS_PLUGIN_MODULE_H
-#define HARNESS_PLUGIN_MODULE_H
+#ifndef HARNESS_DESKTOP_PLUGIN_MODULE_H
+#define HARNESS_DESKTOP_PLUGIN_MODULE_H
 
 #include "remote_bridge.h"
 

@@ -2,8 +2,8 @@
 // one interface, implemented by the stand-in desktop itself
 // (standin/desktop.cpp) and, on Windows, over the real window system
 // (win32_desktop.cpp). Nothing here counts as a call of the plug-in's.
-#ifndef HARNESS_DESKTOP_H
-#define HARNESS_DESKTOP_H
+#ifndef HARNESS_DESKTOP_DESKTOP_H
+#define HARNESS_DESKTOP_DESKTOP_H
 
 #include "window_calls.h"
 

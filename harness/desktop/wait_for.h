@@ -1,8 +1,8 @@
 // Waiting for what the platform delivers later: another process's window
 // coming to the front, a box appearing, a process starting or ending. Each
 // wait is bounded, and the bounds are named for what they wait on.
-#ifndef HARNESS_WAIT_FOR_H
-#define HARNESS_WAIT_FOR_H
+#ifndef HARNESS_DESKTOP_WAIT_FOR_H
+#define HARNESS_DESKTOP_WAIT_FOR_H
 
 #include <chrono>
 #include <thread>
