@@ -1,7 +1,8 @@
 // The desktop as the tests and the benchmarks set it up and read it back:
 // one interface, implemented by the stand-in desktop itself
 // (standin/desktop.cpp) and, on Windows, over the real window system
-// (win32_desktop.cpp). Nothing here counts as a call of the plug-in's.
+// (win32/win32_desktop.cpp and its parts). Nothing here counts as a call of
+// the plug-in's.
 #ifndef HARNESS_DESKTOP_DESKTOP_H
 #define HARNESS_DESKTOP_DESKTOP_H
 

@@ -1,7 +1,8 @@
 // The plug-in as the tests load and call it: the built module, loaded afresh
 // on a fresh desktop. On the stand-in it is the shared module opened with
 // dlopen (standin_plugin.cpp); on Windows the DLL, loaded by file name from
-// the program's own folder, with its imports recorded (win32_desktop.cpp).
+// the program's own folder, with its imports recorded
+// (win32/plugin_imports.cpp).
 #ifndef HARNESS_DESKTOP_PLUGIN_MODULE_H
 #define HARNESS_DESKTOP_PLUGIN_MODULE_H
 

@@ -162,8 +162,8 @@ bool ShowHung(bool front)
 {
     // Static: the thread keeps it for as long as the program runs.
     static Hung made = { front, CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr };
-    if (!CreateThread(nullptr, 0, HungThread, &made, 0, nullptr) || WaitForSingleObject(made.shown, 5000) != WAIT_OBJECT_0
-        || !made.window) {
+    if (!CreateThread(nullptr, 0, HungThread, &made, 0, nullptr)
+        || WaitForSingleObject(made.shown, 5000) != WAIT_OBJECT_0 || !made.window) {
         std::fprintf(stderr, "busy_desktop: its window that stops answering was not shown%s within 5 s\n",
             made.front ? " in front" : "");
         return false;
