@@ -1,18 +1,7 @@
 # Usage: ./dev bench                 the plug-in's cost per event beside the bare window calls
 # Packages: build win32 bench
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
-# Sourced by ./dev.
-
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/waits.sh
-. shell/waits.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/built_files.sh
-. shell/built_files.sh
+# Sourced by ./dev, after shell/library.sh.
 
 [ $# -eq 0 ] || bad_usage
 tree_files win32

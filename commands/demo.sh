@@ -1,24 +1,9 @@
 # Usage: ./dev demo                  the plug-in driving a stand-in player, headless under Wine
 # Packages: build win32
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
-# Sourced by ./dev. The host simulator runs tools/host/demo.script (or the
+# Sourced by ./dev, after shell/library.sh. The host simulator runs tools/host/demo.script (or the
 # script in $DEMO_SCRIPT) against the stand-in player; the run is bounded by
 # $DEMO_SECONDS (60) from the player's start to the host's summary.
-
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/waits.sh
-. shell/waits.sh
-# shellcheck source=shell/player.sh
-. shell/player.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/built_files.sh
-. shell/built_files.sh
-# shellcheck source=shell/whole_number.sh
-. shell/whole_number.sh
 
 [ $# -eq 0 ] || bad_usage
 seconds=${DEMO_SECONDS:-60}

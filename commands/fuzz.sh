@@ -1,7 +1,7 @@
 # Usage: ./dev fuzz [SECONDS]        each reader's fuzz target (script, player's log, module file) for SECONDS (180) under the sanitizers
 # Packages: build fuzz
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
-# Sourced by ./dev. Builds the fuzz preset (clang, libFuzzer with
+# Sourced by ./dev, after shell/library.sh. Builds the fuzz preset (clang, libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each target in
 # turn, for SECONDS, in $FUZZ_WORKERS processes (half the cores) sharing one
 # corpus, on inputs of at most $FUZZ_MAX_LEN bytes (256 for the texts, 4096
@@ -10,13 +10,6 @@
 # the project's real inputs; an input that finds a fault is written to
 # build/fuzz/findings/TARGET/. Prints, per target, the executions, coverage,
 # corpus size and findings; fails if anything was found.
-
-# shellcheck source=shell/waits.sh
-. shell/waits.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/whole_number.sh
-. shell/whole_number.sh
 
 # Every number it takes, from its words or its environment, is checked
 # here: libFuzzer would take a bad one with a warning and go on.

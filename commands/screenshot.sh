@@ -1,24 +1,11 @@
 # Usage: ./dev screenshot            docs/screenshot.png: the stand-in player and the About box on a virtual X display
 # Packages: build win32 screenshot
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
-# Sourced by ./dev. The stand-in player and the host simulator run under
+# Sourced by ./dev, after shell/library.sh. The stand-in player and the host simulator run under
 # Xvfb, in the build tree's Wine prefix for X11 (the wrapper's --graphics
 # x11); the picture is saved only once the player's log shows every key
 # pressed, and without time stamps, so that the same picture is the same
 # bytes.
-
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/waits.sh
-. shell/waits.sh
-# shellcheck source=shell/player.sh
-. shell/player.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/built_files.sh
-. shell/built_files.sh
 
 [ $# -eq 0 ] || bad_usage
 tree_files win32

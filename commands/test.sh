@@ -3,7 +3,7 @@
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
 # Packages: build win32 load release junit
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
-# Sourced by ./dev.
+# Sourced by ./dev, after shell/library.sh.
 #
 # Each part is run by shell/test_part.sh in the background, side by side
 # with the others, its output in build/test-PART.log: a preset is configured,
@@ -14,15 +14,6 @@
 # build/test-PART.xml. A part's line is printed as it ends; on a terminal a
 # live line below says what still runs. The summary comes last: the total,
 # the tests passed and failed over every part, the parts that failed.
-
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/whole_number.sh
-. shell/whole_number.sh
 
 PRESETS="native native-asan win32 win32-clang"
 # The most one part may take, building included, before it is ended.

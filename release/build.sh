@@ -4,15 +4,6 @@
 # Sourced by commands/release.sh; $release_dirty says whether a changed tree
 # may be built, under a name that says so.
 
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
-# shellcheck source=shell/built_files.sh
-. shell/built_files.sh
-
 # The files of the release, in the order the zip holds them; SHA256SUMS
 # covers the others.
 release_programs="$HOST_EXE $PLAYER_EXE $PLUGIN_DLL $SELFTEST_EXE"

@@ -8,17 +8,6 @@
 # copied to dist/, its path and SHA-256 the last line. Sourced by
 # commands/release.sh.
 
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/waits.sh
-. shell/waits.sh
-# shellcheck source=shell/player.sh
-. shell/player.sh
-# shellcheck source=shell/built_files.sh
-. shell/built_files.sh
-
 # What the zip must hold, and the comparison of two zips.
 # shellcheck source=release/contents.sh
 . release/contents.sh
@@ -29,6 +18,7 @@ selftest_beside_player() { # wine folder
     # writing here, so that neither side waits for the other to open it.
     mkfifo "$work/player.in"
     exec 3<>"$work/player.in"
+    # shellcheck disable=SC2034 # read by start_player
     player_input=$work/player.in
     start_player "$1" "$2/$PLAYER_EXE" "$work/player.log" ||
         { echo "dev: release --check: FAILED: the unpacked $PLAYER_EXE did not start" >&2; return 1; }

@@ -10,10 +10,8 @@
 # Either way CTest writes its results to the file JUNIT (JUnit XML), which
 # commands/test.sh reads; this script's status is CTest's.
 set -eu
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
-# shellcheck source=shell/build.sh
-. shell/build.sh
+# shellcheck source=shell/library.sh
+. shell/library.sh
 
 # A preset: configure, build, then its CTest tests side by side. A Win32
 # tree's Wine sessions start while it builds (on a new tree, that is its

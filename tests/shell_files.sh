@@ -5,10 +5,8 @@
 #   shell_files.sh PROJECT_FOLDER
 set -u
 cd "$1" || exit 1
-# shellcheck source=shell/report.sh
-. shell/report.sh
-# shellcheck source=shell/cleanup.sh
-. shell/cleanup.sh
+# shellcheck source=shell/library.sh
+. shell/library.sh
 make_work
 
 # shellcheck disable=SC2016 # the planted line, as written

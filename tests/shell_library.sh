@@ -4,8 +4,7 @@
 # bounded command or a wait that runs out is a failure, named; a wait ends
 # early when what it waits for has ended; check_command passes a command only
 # with its status and its text, and, asked to, only with whole lines and with
-# its summary once, as its last line. And each part of the library, sourced
-# without a part it needs, stops the script there, naming what is missing.
+# its summary once, as its last line.
 #   shell_library.sh SHELL_FOLDER
 # Its own verdict does not rest on the library it tests: it counts its
 # failures itself.
@@ -30,12 +29,11 @@ say_failed() { # text
     failed=$((failed + 1))
 }
 
-# Each case runs SCRIPT in a shell of its own that has sourced the parts
-# below, in $work, a new folder of its own, bounded at 20 s (every case
+# Each case runs SCRIPT in a shell of its own that has sourced the library,
+# in $work, a new folder of its own, bounded at 20 s (every case
 # waits for a second or two at most); its status must be STATUS and its
 # output (standard output and error) must hold TEXT, when given; and nothing
 # it started may still run in that folder once it has ended.
-parts="report cleanup waits check_command"
 #   name | status | text | script
 # shellcheck disable=SC2016 # expanded by each case's shell
 cases='a passed check passes|0|ok    fine|ok fine; finish
@@ -88,22 +86,7 @@ a report lost without a word fails|1|FAIL  quiet: no "lost" on standard error|ch
 a report written but said lost fails|1|FAIL  wrong: said to be lost, though it was written|check_report wrong file 0 lost 10 sh -c "echo report; echo lost >&2"; finish
 a report to a pipe whose reader went keeps its status|0||check_report piped pipe 3 lost 10 sh -c "trap \"\" PIPE; echo one; sleep 0.2; echo two || echo lost >&2; exit 3"; finish
 the last line of selftest is its own, not a client error of Wine after it|0||. "$shell/../tests/win32/selftest_library.sh"; printf "summary\r\nwine client error:1a4: " >"$work/f"; [ "$(last_line "$work/f")" = summary ]
-a player is ready by its own word, not by what an earlier one left in its log|0||. "$shell/player.sh"; printf "%s\n" "#!/bin/sh" "sleep 1; touch \"\$0.started\"; echo ready >\"\$4\"; exec sleep 30" >"$work/wine"; chmod +x "$work/wine"; echo ready >"$work/log"; start_player "$work/wine" x.exe "$work/log" && [ -e "$work/wine.started" ]'
-
-# Each part sourced without what it needs, in a shell that has sourced only
-# what the case does: status 2 and the words naming what is missing, and
-# nothing after it runs ("went on" would make the status 0).
-#   name | status | text | script
-# shellcheck disable=SC2016 # expanded by each case's shell
-needs_cases='check_command.sh alone|2|shell/check_command.sh needs shell/report.sh sourced before it|. "$shell/check_command.sh"; echo went on
-check_command.sh without report.sh|2|shell/check_command.sh needs shell/report.sh sourced before it|. "$shell/waits.sh"; . "$shell/check_command.sh"; echo went on
-check_command.sh without waits.sh|2|shell/check_command.sh needs shell/waits.sh sourced before it|. "$shell/report.sh"; . "$shell/check_command.sh"; echo went on
-player.sh without waits.sh|2|shell/player.sh needs shell/waits.sh sourced before it|. "$shell/cleanup.sh"; . "$shell/player.sh"; echo went on
-player.sh without cleanup.sh|2|shell/player.sh needs shell/cleanup.sh sourced before it|. "$shell/waits.sh"; . "$shell/player.sh"; echo went on
-built_files.sh without report.sh|2|shell/built_files.sh needs shell/report.sh sourced before it|. "$shell/built_files.sh"; echo went on
-seen_player.sh of the host tests without player.sh|2|tests/tools/seen_player.sh needs shell/player.sh sourced before it|. "$shell/cleanup.sh"; . "$shell/waits.sh"; . "$shell/../tests/tools/seen_player.sh"; echo went on
-selftest_library.sh without cleanup.sh|2|tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it|. "$shell/waits.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on
-each part after what it needs|0|went on|for part in report cleanup waits check_command windows_names player build built_files processes whole_number; do . "$shell/$part.sh"; done; . "$shell/../tests/tools/seen_player.sh"; . "$shell/../tests/win32/selftest_library.sh"; echo went on'
+a player is ready by its own word, not by what an earlier one left in its log|0||printf "%s\n" "#!/bin/sh" "sleep 1; touch \"\$0.started\"; echo ready >\"\$4\"; exec sleep 30" >"$work/wine"; chmod +x "$work/wine"; echo ready >"$work/log"; start_player "$work/wine" x.exe "$work/log" && [ -e "$work/wine.started" ]'
 
 # The processes working in FOLDER (a path of mktemp's), as "PID COMMAND",
 # once those ended by end_case are gone (1 s at most).
@@ -120,7 +103,7 @@ left_in() { # folder
     done
 }
 
-run_case() { # name status text script parts
+run_case() { # name status text script
     : >"$work/out"
     rm -rf "$work/case"
     mkdir "$work/case"
@@ -129,8 +112,8 @@ run_case() { # name status text script parts
     # a process group of its own (timeout's), which ends with the case: what
     # a case started outlives it otherwise (a child that ignores TERM, say).
     # shellcheck disable=SC2016 # expanded by the case's shell
-    timeout -k 2 20 sh -c 'work=$1 shell=$2; cd "$work" || exit; for part in $4; do . "$shell/$part.sh"; done; eval "$3"' \
-        sh "$work/case" "$shell" "$4" "$5" >"$work/out" 2>&1 </dev/null &
+    timeout -k 2 20 sh -c 'work=$1 shell=$2; cd "$work" || exit; . "$shell/library.sh"; eval "$3"' \
+        sh "$work/case" "$shell" "$4" >"$work/out" 2>&1 </dev/null &
     case_group=$!
     wait "$case_group" || status=$?
     end_case
@@ -149,13 +132,8 @@ run_case() { # name status text script parts
 }
 
 while IFS='|' read -r name status text script; do
-    run_case "$name" "$status" "$text" "$script" "$parts"
+    run_case "$name" "$status" "$text" "$script"
 done <<EOF_CASES
 $cases
 EOF_CASES
-while IFS='|' read -r name status text script; do
-    run_case "$name" "$status" "$text" "$script" ""
-done <<EOF_NEEDS
-$needs_cases
-EOF_NEEDS
 [ "$failed" -eq 0 ]

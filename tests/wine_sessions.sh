@@ -4,14 +4,8 @@
 # run in one, nor stop them, and is told who holds them.
 #   wine_sessions.sh WINE PLAYER_EXE
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../shell/waits.sh"
-# shellcheck source=shell/player.sh
-. "$(dirname "$0")/../shell/player.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../shell/library.sh"
 wine=$1
 player_exe=$2
 make_work

@@ -6,16 +6,8 @@
 #   any_folder.sh COPY
 # shellcheck disable=SC2016 # the scripts of the shells the checks start
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
-# shellcheck source=shell/processes.sh
-. "$(dirname "$0")/../../shell/processes.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 copy=$1
 make_work
 

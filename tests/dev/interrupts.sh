@@ -9,16 +9,8 @@
 #       number counted from 0 leaves SHARD over when divided by SHARDS: the
 #       shards side by side, each in a copy of its own, run every case once)
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
-# shellcheck source=shell/processes.sh
-. "$(dirname "$0")/../../shell/processes.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 copy=$1
 shard=${2:-0/1}
 make_work

@@ -5,16 +5,8 @@
 # process. Once the holder has gone, the next ./dev starts at once.
 #   lock.sh COPY   (a copy of the project)
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
-# shellcheck source=shell/processes.sh
-. "$(dirname "$0")/../../shell/processes.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 copy=$1
 make_work
 log="$copy/build/win32/demo/player.log"

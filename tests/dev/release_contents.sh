@@ -8,10 +8,8 @@
 # (EPOCH: the commit's time; FOLDER: where the zip was built)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/report.sh
-. "$here/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$here/../../shell/cleanup.sh"
+# shellcheck source=shell/library.sh
+. "$here/../../shell/library.sh"
 # shellcheck source=release/contents.sh
 . "$here/../../release/contents.sh"
 zip=$1 version=$2 epoch=$3 folder=$4

@@ -9,16 +9,8 @@
 # was interrupted, not that it passed or failed.
 #   release_names.sh COPY   (a copy of the project, committed clean)
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
-# shellcheck source=shell/processes.sh
-. "$(dirname "$0")/../../shell/processes.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=release/contents.sh
 . "$(dirname "$0")/../../release/contents.sh"
 here=$(cd "$(dirname "$0")" && pwd)

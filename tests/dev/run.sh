@@ -14,10 +14,8 @@
 # booted one (build/wine-template) rather than booted.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/report.sh
-. "$here/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$here/../../shell/cleanup.sh"
+# shellcheck source=shell/library.sh
+. "$here/../../shell/library.sh"
 usage() {
     echo "usage: run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK..." >&2
     exit 2

@@ -10,18 +10,8 @@
 # PART is one of ends, kinds, bounds, input, player (each a CTest test of its
 # own, so that they run side by side), or all.
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
-# shellcheck source=shell/windows_names.sh
-. "$(dirname "$0")/../../shell/windows_names.sh"
-# shellcheck source=shell/player.sh
-. "$(dirname "$0")/../../shell/player.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/tools/seen_player.sh
 . "$(dirname "$0")/../tools/seen_player.sh"
 # shellcheck source=tests/tools/side_by_side.sh

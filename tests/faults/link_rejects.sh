@@ -3,10 +3,8 @@
 # for the reason given.
 #   link_rejects.sh CMAKE BUILD_DIR TARGET TEXT
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 output=$("$1" --build "$2" --target "$3" 2>&1)
 status=$?
 if [ "$status" -eq 0 ]; then

@@ -3,14 +3,8 @@
 # report did not get out whole never exits 0, and says why on standard error.
 #   host_output.sh WINE HOST_EXE PLUGIN_DLL
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/tools/side_by_side.sh
 . "$(dirname "$0")/side_by_side.sh"
 wine=$1

@@ -9,16 +9,8 @@
 # tests/tools/report.expected (to be read over in git diff before it is
 # committed).
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/windows_names.sh
-. "$(dirname "$0")/../../shell/windows_names.sh"
-# shellcheck source=shell/player.sh
-. "$(dirname "$0")/../../shell/player.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/tools/seen_player.sh
 . "$(dirname "$0")/seen_player.sh"
 wine=$1

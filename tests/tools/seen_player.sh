@@ -1,8 +1,6 @@
 # shellcheck shell=sh
 # shellcheck disable=SC2154 # $work is the sourcing script's, $player start_player's
-# Sourced by the host's tests, after shell/waits.sh and shell/player.sh.
-command -v bounded >/dev/null 2>&1 || { echo "tests/tools/seen_player.sh needs shell/waits.sh sourced before it" >&2; exit 2; }
-command -v start_player >/dev/null 2>&1 || { echo "tests/tools/seen_player.sh needs shell/player.sh sourced before it" >&2; exit 2; }
+# Sourced by the host's tests, after shell/library.sh.
 #
 # start_seen_player WINE PLAYER_EXE LOG HOST_EXE PLUGIN_DLL: start_player,
 # and then a host run on the test's desktop that must see the player's

@@ -4,9 +4,7 @@
 # many as the machine has cores: the suite runs many tests at once already),
 # each in a folder and on a Wine desktop of its own, its lines kept apart and
 # printed in the order the cases were given. Sourced by the host's tests,
-# after shell/report.sh and shell/cleanup.sh.
-command -v fail >/dev/null 2>&1 || { echo "tests/tools/side_by_side.sh needs shell/report.sh sourced before it" >&2; exit 2; }
-command -v make_work >/dev/null 2>&1 || { echo "tests/tools/side_by_side.sh needs shell/cleanup.sh sourced before it" >&2; exit 2; }
+# after shell/library.sh.
 
 side_most=4
 side_count=0

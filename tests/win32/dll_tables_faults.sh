@@ -7,10 +7,8 @@
 #   dll_tables_faults.sh OBJDUMP DLL
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=shell/report.sh
-. "$here/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$here/../../shell/cleanup.sh"
+# shellcheck source=shell/library.sh
+. "$here/../../shell/library.sh"
 objdump=$1
 dll=$2
 make_work

@@ -6,14 +6,8 @@
 # runs on its own in plugin_sweep_*, and in the unpacked release's whole run.
 #   selftest_any_folder.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/windows_names.sh
-. "$(dirname "$0")/../../shell/windows_names.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

@@ -7,12 +7,8 @@
 # whole run): it must end "N passed, 0 failed; a part run: ...", status 4.
 #   selftest_busy_desktop.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

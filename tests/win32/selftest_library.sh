@@ -1,7 +1,7 @@
 # shellcheck shell=sh
-# The selftest checks' shell library, sourced after shell/cleanup.sh and
-# shell/waits.sh: a copy of selftest.exe in a folder of its own, holding what
-# the case gives it, and a bounded run of it there.
+# The selftest checks' shell helpers, sourced after shell/library.sh: a
+# copy of selftest.exe in a folder of its own, holding what the case gives
+# it, and a bounded run of it there.
 #   selftest_folder DIR FILE...       makes DIR with copies of the files
 #   run_selftest WINE DIR OUT ARG...  runs DIR's selftest.exe with the args in
 #                                     the Wine session, its output in OUT; sets
@@ -12,8 +12,6 @@
 #                                     that do not blame the desktop
 #   last_line FILE                    the file's last line, without a CR
 #                                     (and but for Wine's own client errors)
-command -v at_exit >/dev/null 2>&1 || { echo "tests/win32/selftest_library.sh needs shell/cleanup.sh sourced before it" >&2; exit 2; }
-command -v bounded >/dev/null 2>&1 || { echo "tests/win32/selftest_library.sh needs shell/waits.sh sourced before it" >&2; exit 2; }
 bound=${bound:-60}
 
 selftest_folder() {

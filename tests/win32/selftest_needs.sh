@@ -5,12 +5,8 @@
 # exception. Every run that tests ends with its summary line.
 #   selftest_needs.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL CRASHING_PLUGIN_DLL
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

@@ -4,14 +4,8 @@
 # alone (shown by busy_desktop.exe, a program of another name).
 #   selftest_refuses.sh WINE SELFTEST_EXE PLAYER_EXE FOCUS_CLASS KEY_CLASS BUSY_EXE
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/player.sh
-. "$(dirname "$0")/../../shell/player.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

@@ -27,14 +27,8 @@
 # "options" the box that stays open, the reports that cannot be written and
 # what it refuses: two tests, so that they can run in two Wine sessions.
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
-# shellcheck source=shell/check_command.sh
-. "$(dirname "$0")/../../shell/check_command.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 cases=$1

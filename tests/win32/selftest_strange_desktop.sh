@@ -14,12 +14,8 @@
 # and in either, the summary is the last line, within $bound s.
 #   selftest_strange_desktop.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
 set -u
-# shellcheck source=shell/report.sh
-. "$(dirname "$0")/../../shell/report.sh"
-# shellcheck source=shell/cleanup.sh
-. "$(dirname "$0")/../../shell/cleanup.sh"
-# shellcheck source=shell/waits.sh
-. "$(dirname "$0")/../../shell/waits.sh"
+# shellcheck source=shell/library.sh
+. "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
 wine=$1

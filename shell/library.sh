@@ -1,0 +1,523 @@
+# shellcheck shell=sh
+# The shell library of ./dev, its commands, the Wine wrapper and every shell
+# test: one file, sourced once, never run; POSIX sh, so that the tests (run
+# by sh from CTest) and ./dev (bash) share it. Its sections, in order:
+# reporting, cleaning up, bounded waits, checking a command, processes,
+# whole numbers, Windows names, the built files' names, building, the
+# stand-in player. shell/README.md lists what each holds.
+
+# --- Reporting: a test's checks (ok, fail, finish) and ./dev's stop (die).
+
+# shellcheck disable=SC2034 # read by the sourcing scripts
+failures=0
+
+# Lines are printed with printf: sh's echo would read a Windows path's
+# backslashes (Z:\tmp) as escapes.
+ok() {
+    printf 'ok    %s\n' "$1"
+}
+
+# fail TEXT [FILE]: a failed check, with the end of FILE (a program's output)
+# below it: $fail_lines lines (8).
+fail() {
+    printf 'FAIL  %s\n' "$1"
+    if [ -n "${2:-}" ]; then
+        tail -n "${fail_lines:-8}" "$2" | sed 's/^/      | /'
+    fi
+    failures=$((failures + 1))
+}
+
+# The script's status: 0 when no check failed.
+finish() {
+    [ "$failures" -eq 0 ]
+}
+
+# die TEXT: dev's one way to stop on an error.
+die() {
+    printf 'dev: %s\n' "$*" >&2
+    exit 1
+}
+
+# --- Cleaning up: actions run when the script ends, however it ends, and a
+# temporary folder removed then.
+
+exit_actions=""
+
+run_exit_actions() {
+    exit_status=$?
+    exit_run=$exit_actions
+    exit_actions=""
+    # Each action once, even if one of them is interrupted.
+    eval "$exit_run"
+    exit "$exit_status"
+}
+
+# interrupted_by SIGNAL STATUS: says so (in ./dev), and exits, running the
+# exit actions. Once: a signal sent to ./dev and to its group at once comes
+# twice, and a second one must not cut the cleanup short.
+interrupted_by() {
+    trap '' INT TERM HUP
+    if [ -n "${DEV_COMMAND:-}" ]; then
+        echo "dev: $DEV_COMMAND: interrupted ($1): ending what it started" >&2
+    fi
+    exit "$2"
+}
+
+# trap_interrupts: INT, TERM and HUP end the script by interrupted_by, with
+# its exit actions.
+trap_interrupts() {
+    trap run_exit_actions EXIT
+    trap 'interrupted_by INT 130' INT
+    trap 'interrupted_by TERM 143' TERM
+    trap 'interrupted_by HUP 129' HUP
+}
+
+# at_exit COMMAND: runs COMMAND (a string for eval) when the script ends, how
+# ever it ends: normally, by exit, or by Ctrl-C, TERM or a closed terminal.
+# Later ones run first.
+at_exit() {
+    exit_actions="$1 >/dev/null 2>&1 || true
+$exit_actions"
+    trap_interrupts
+    # A reader that went away (a killed player, a closed pipe) is a failed
+    # write to be reported, not a silent death.
+    trap '' PIPE
+}
+
+# make_work: $work, a new temporary folder, removed at exit.
+make_work() {
+    # shellcheck disable=SC2034 # the sourcing script's folder
+    work=$(mktemp -d)
+    # shellcheck disable=SC2016 # expanded at exit
+    at_exit 'rm -rf "$work"'
+}
+
+# --- Waiting, bounded: for a line of a log, for a process to end, for a command
+# to finish.
+
+# log_has FILE WORDS: whether a line of FILE starts with WORDS, as whole
+# words, a CR at its end ignored: log_has "$log" 'key up V' matches
+# "key up V wParam=0x56 lParam=0x00000000" and not "key up Volume...". (The
+# stand-in player's log and its line kinds: the stand-in player, below.)
+log_has() {
+    [ -r "$1" ] && awk -v words="$2" '
+        { sub(/\r$/, "") }
+        index($0, words) == 1 && (length($0) == length(words) || substr($0, length(words) + 1, 1) == " ") { found = 1; exit }
+        END { exit !found }' "$1"
+}
+
+# wait_for_log FILE WORDS TENTHS [PID]: waits up to TENTHS tenths of a second
+# for a line of FILE that starts with WORDS (as log_has matches it); fails
+# sooner when the process PID, if given, has ended.
+wait_for_log() {
+    tries=0
+    until log_has "$1" "$2"; do
+        tries=$((tries + 1))
+        [ "$tries" -le "$3" ] || return 1
+        if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then
+            # It may have written the line just before it ended.
+            log_has "$1" "$2"
+            return
+        fi
+        sleep 0.1
+    done
+}
+
+# wait_gone PID TENTHS: waits up to TENTHS tenths of a second for the process
+# PID to end; fails if it is still running then.
+wait_gone() {
+    tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -le "$2" ] || return 1
+        sleep 0.1
+    done
+}
+
+# bounded SECONDS WHAT COMMAND...: runs COMMAND for at most SECONDS (then
+# TERM, and KILL 2 s later); its status, 124 after a hang, which is named on
+# standard error. COMMAND stays in the caller's process group, so that Ctrl-C
+# reaches it as it reaches the caller.
+bounded() {
+    seconds=$1
+    what=$2
+    shift 2
+    bounded_status=0
+    timeout --foreground -k 2 "$seconds" "$@" || bounded_status=$?
+    if [ "$bounded_status" -eq 124 ] || [ "$bounded_status" -eq 137 ]; then
+        echo "$what: still running after $seconds s: ended" >&2
+        return 124
+    fi
+    return "$bounded_status"
+}
+
+# --- Checking a command: run bounded, its status and its output checked,
+# one ok or FAIL line.
+
+# check_command NAME STATUS TEXT SECONDS COMMAND...: runs COMMAND in the
+# current folder, bounded by SECONDS, standard input from $check_input (else
+# /dev/null), both outputs to $check_output (else $work/out). ok NAME when it
+# exited STATUS and printed each line of TEXT (none when TEXT is empty), each
+# as a part of a line, CRs ignored (a Windows program's lines end in CRLF);
+# else fail, saying what differed, with the end of its output. Returns 0 when
+# ok; COMMAND's status is $check_status.
+# Stricter, when set before the call (empty or unset, each is as above):
+#   check_match=line   each line of TEXT is a whole line of the output, not a
+#                      part of one (check_match=part); a line of TEXT after
+#                      "re:" is then a basic regular expression for a whole
+#                      line
+#   check_summary=BRE  what a summary line starts with: the output holds one
+#                      at most, and a run that exited 0 passes only with one
+#                      as its last line
+#   check_last=LINE    the output's last line is LINE, whole ("re:" as with
+#                      check_match=line), and, with check_summary, a summary
+#                      line: then its one summary
+# Its two halves serve a run made another way (in the background, or cut
+# short by a signal): check_run runs, check_result judges; check_text checks
+# more lines of the same output.
+check_command() {
+    check_command_name=$1 check_command_status=$2 check_command_text=$3
+    shift 3
+    check_run "$check_command_name" "$@"
+    check_result "$check_command_name" "$check_command_status" "$check_command_text"
+}
+
+# check_run NAME SECONDS COMMAND...: check_command's run alone: COMMAND's
+# status in $check_status, its output in $check_output (else $work/out).
+check_run() {
+    check_name=$1 check_seconds=$2
+    shift 2
+    # shellcheck disable=SC2154 # $work is the sourcing script's (make_work)
+    check_out=${check_output:-$work/out}
+    check_status=0
+    bounded "$check_seconds" "$check_name" "$@" <"${check_input:-/dev/null}" >"$check_out" 2>&1 ||
+        check_status=$?
+}
+
+# check_result NAME STATUS TEXT: check_command's verdict alone, on the run
+# whose status is $check_status and whose output is in $check_output (else
+# $work/out). Returns 0 when ok.
+check_result() {
+    check_name=$1
+    check_out=${check_output:-$work/out}
+    if [ "$check_status" -eq 124 ]; then
+        fail "$check_name: still running after ${check_seconds:-its bound} s" "$check_out"
+        return 1
+    elif [ "$check_status" -ne "$2" ]; then
+        fail "$check_name: exit status $check_status, expected $2" "$check_out"
+        return 1
+    fi
+    check_lines "$3" || return 1
+    check_last_line=$(tr -d '\r' <"$check_out" | tail -n 1)
+    if [ -n "${check_last:-}" ] && ! check_line_is "$check_last_line" "$check_last"; then
+        fail "$check_name: the last line is not \"$check_last\"" "$check_out"
+        return 1
+    fi
+    if [ -n "${check_summary:-}" ]; then
+        check_summaries=$(tr -d '\r' <"$check_out" | grep -c -- "^$check_summary") || :
+        if [ "$check_summaries" -gt 1 ]; then
+            fail "$check_name: $check_summaries summary lines, where one is the most" "$check_out"
+            return 1
+        elif [ -n "${check_last:-}" ] && ! check_summary_is "$check_last_line"; then
+            fail "$check_name: the last line, \"$check_last\", is no summary" "$check_out"
+            return 1
+        elif [ "$check_status" -eq 0 ] && ! check_summary_is "$check_last_line"; then
+            # A pass is a run that reached its summary, never a status alone.
+            fail "$check_name: exit status 0 without the summary as the last line" "$check_out"
+            return 1
+        fi
+    fi
+    ok "$check_name$check_shown"
+}
+
+# check_text NAME TEXT: more lines the last run must have printed, as
+# $check_match says, with no word on its status or its summary: ok NAME, or
+# fail. Returns 0 when ok.
+check_text() {
+    check_name=$1
+    check_out=${check_output:-$work/out}
+    check_lines "$2" || return 1
+    ok "$check_name$check_shown"
+}
+
+# check_lines TEXT: fails $check_name, naming the first line of TEXT that
+# the output does not hold; else $check_shown is ": " and the output's line
+# where the first line of TEXT was found (nothing when TEXT is empty).
+check_lines() {
+    check_shown=""
+    case ${check_match:-part} in
+    part | line) ;;
+    *)
+        fail "$check_name: check_match is part or line, not \"$check_match\""
+        return 1
+        ;;
+    esac
+    while IFS= read -r check_line; do
+        [ -n "$check_line" ] || continue
+        if ! check_find "$check_line"; then
+            if [ "${check_match:-part}" = line ]; then
+                fail "$check_name: no line \"$check_line\" in its output" "$check_out"
+            else
+                fail "$check_name: no \"$check_line\" in its output" "$check_out"
+            fi
+            return 1
+        fi
+        [ -n "$check_shown" ] || check_shown=": $check_found"
+    done <<EOF_CHECK_TEXT
+$1
+EOF_CHECK_TEXT
+}
+
+# check_find LINE: whether the output holds LINE, as $check_match says (a
+# regular expression grep cannot read holds nothing); the first line found is
+# $check_found.
+check_find() {
+    case ${check_match:-part}:$1 in
+    line:re:*) check_found=$(tr -d '\r' <"$check_out" | grep -x -- "${1#re:}") ;;
+    line:*) check_found=$(tr -d '\r' <"$check_out" | grep -xF -- "$1") ;;
+    *) check_found=$(tr -d '\r' <"$check_out" | grep -F -- "$1") ;;
+    esac && check_found=${check_found%%"$check_newline"*}
+}
+
+check_newline='
+'
+
+# check_line_is LINE WANTED: whether LINE is WANTED, whole, or, for a WANTED
+# after "re:", matches that basic regular expression whole.
+check_line_is() {
+    case $2 in
+    re:*) printf '%s\n' "$1" | grep -qx -- "${2#re:}" ;;
+    *) [ "$1" = "$2" ] ;;
+    esac
+}
+
+# check_summary_is LINE: whether LINE is a summary line.
+check_summary_is() {
+    printf '%s\n' "$1" | grep -q -- "^$check_summary"
+}
+
+# check_report NAME WHERE STATUS LOST SECONDS COMMAND...: runs COMMAND
+# bounded, standard input from /dev/null, its standard output sent to WHERE:
+# "file" ($work/report), "full" (/dev/full), "closed", or "pipe" (a reader
+# that takes one line and goes); its standard error in $work/err. ok NAME
+# when it exited STATUS and, its report lost (WHERE not a file), said LOST
+# on standard error, or, its report written, did not; else fail. Returns 0
+# when ok; COMMAND's status is $check_status.
+check_report() {
+    report_name=$1 report_where=$2 report_expected=$3 report_lost=$4 report_seconds=$5
+    shift 5
+    check_status=0
+    case $report_where in
+    file) bounded "$report_seconds" "$report_name" "$@" >"$work/report" 2>"$work/err" </dev/null || check_status=$? ;;
+    full) bounded "$report_seconds" "$report_name" "$@" >/dev/full 2>"$work/err" </dev/null || check_status=$? ;;
+    closed) bounded "$report_seconds" "$report_name" "$@" >&- 2>"$work/err" </dev/null || check_status=$? ;;
+    pipe)
+        {
+            bounded "$report_seconds" "$report_name" "$@" 2>"$work/err" </dev/null
+            echo $? >"$work/report-status"
+        } | head -n 1 >/dev/null
+        check_status=$(cat "$work/report-status")
+        ;;
+    *)
+        fail "$report_name: a report goes to file, full, closed or pipe, not \"$report_where\""
+        return 1
+        ;;
+    esac
+    if [ "$check_status" -eq 124 ]; then
+        fail "$report_name: still running after $report_seconds s" "$work/err"
+    elif [ "$check_status" -ne "$report_expected" ]; then
+        fail "$report_name: exit status $check_status, expected $report_expected" "$work/err"
+    elif [ "$report_where" != file ] && ! grep -qF -- "$report_lost" "$work/err"; then
+        fail "$report_name: no \"$report_lost\" on standard error" "$work/err"
+    elif [ "$report_where" = file ] && grep -qF -- "$report_lost" "$work/err"; then
+        fail "$report_name: said to be lost, though it was written" "$work/err"
+    else
+        ok "$report_name: exit $check_status"
+        return 0
+    fi
+    return 1
+}
+
+# --- Processes, by /proc: who a process is, what it runs, and which ones work
+# in a folder.
+
+# identity PID: "PID START", the start time telling a process from a later
+# one given the same number.
+identity() {
+    [ -r "/proc/$1/stat" ] || return 1
+    identity_start=$(sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f20) || return 1
+    echo "$1 $identity_start"
+}
+
+# alive "PID START": whether that very process still runs.
+alive() {
+    [ "$(identity "${1%% *}" 2>/dev/null || true)" = "$1" ]
+}
+
+# command_of PID: its command line, shortened.
+command_of() {
+    tr '\0' ' ' 2>/dev/null <"/proc/$1/cmdline" | cut -c1-100 | sed 's/ $//'
+}
+
+# session_of PID: the session the process belongs to.
+session_of() {
+    sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f4
+}
+
+# processes_in FOLDER: "PID COMMAND" for every process that works in FOLDER
+# (its folder, command line or Wine prefix lies in it), but for those of the
+# caller's own session: the caller looks for what it started in sessions of
+# their own (setsid), and for what escaped them.
+processes_in() {
+    own_session=$(session_of $$)
+    for proc in /proc/[0-9]*; do
+        pid=${proc#/proc/}
+        [ "$(session_of "$pid")" != "$own_session" ] || continue
+        cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
+        case "$cwd/" in
+        "$1"/*)
+            echo "$pid $(command_of "$pid")"
+            continue
+            ;;
+        esac
+        if tr '\0' '\n' 2>/dev/null <"$proc/cmdline" | grep -qF -- "$1/" ||
+            tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qF -- "WINEPREFIX=$1/"; then
+            echo "$pid $(command_of "$pid")"
+        fi
+    done
+}
+
+# --- Whole numbers: the numbers ./dev's commands take, from their words or
+# their environment.
+
+# whole_number TEXT LOW HIGH: whether TEXT is a whole number from LOW to
+# HIGH, in digits alone, without a leading zero ("08", " 5", "+5", "5s" and
+# "1e3" are not).
+whole_number() {
+    case "$1" in
+    '' | *[!0-9]* | 0?*) return 1 ;;
+    esac
+    [ "${#1}" -le 9 ] && [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]
+}
+
+# --- Windows names of Unix paths, as Wine gives them.
+
+# windows_path PATH: the Windows name Wine gives a Unix path (drive Z: is /).
+windows_path() {
+    # shellcheck disable=SC1003 # a backslash, not an escape
+    printf 'Z:%s\n' "$1" | tr / '\\'
+}
+
+# --- The built files' names: the programs, the plug-in, a build tree's
+# folders.
+
+# The programs' file names, by their CMake targets (read by the sourcing
+# scripts).
+# shellcheck disable=SC2034
+HOST_EXE=host.exe
+# shellcheck disable=SC2034
+PLAYER_EXE=player.exe
+# shellcheck disable=SC2034
+SELFTEST_EXE=selftest.exe
+
+# plugin_dll_in FOLDER: the plug-in's file name, as the project in FOLDER
+# sets it, once: set(PLUGIN_NAME ...) in its plugin/CMakeLists.txt. (Its
+# letters spelt out: a range such as a-z follows the locale, and in some it
+# skips a letter.)
+plugin_dll_in() {
+    plugin_name=$(sed -n 's/^set(PLUGIN_NAME \([ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.-]*\))$/\1/p' \
+        "$1/plugin/CMakeLists.txt" 2>/dev/null)
+    [ -n "$plugin_name" ] || die "no set(PLUGIN_NAME ...) in $1/plugin/CMakeLists.txt"
+    echo "$plugin_name.dll"
+}
+
+# tree_files PRESET: $tree_bin, the programs' folder, and $tree_wine, the
+# Wine wrapper, of a build tree (relative to the project folder).
+tree_files() {
+    # shellcheck disable=SC2034 # read by the sourcing scripts
+    tree_bin=build/$1/bin
+    # shellcheck disable=SC2034
+    tree_wine=build/$1/wine/wine
+}
+
+# --- Building a preset, quietly: the tools' output is shown only when they
+# fail.
+
+# configure PRESET: configures a preset quietly: its output is shown only if
+# it fails.
+configure() {
+    mkdir -p build
+    # A tree configured with another generator (make, before Ninja) is
+    # configured anew in place; its Wine prefix is kept.
+    cache=build/$1/CMakeCache.txt
+    if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+        rm -rf "$cache" "build/$1/CMakeFiles"
+    fi
+    if ! cmake --preset "$1" >"build/configure-$1.log" 2>&1; then
+        cat "build/configure-$1.log" >&2
+        echo "dev: configuring $1 failed" >&2
+        return 1
+    fi
+}
+
+# build PRESET [TARGET...]: builds a preset, or some of its targets, quietly:
+# the compiler's output is shown only if the build fails. Every build of one
+# ./dev, and of the ./dev runs it starts in copies of the project, takes its
+# turn in one pool ($DEV_BUILD_POOL, a lock file set by the outermost ./dev)
+# and then builds at the machine's full width: builds side by side, each as
+# wide as the machine, ran the compilers out of memory.
+build() {
+    build_preset=$1
+    shift
+    configure "$build_preset" || return 1
+    build_log="build/build-$build_preset.log"
+    if [ $# -gt 0 ]; then
+        set -- --target "$@"
+    fi
+    if ! flock "${DEV_BUILD_POOL:-build/build-pool.lock}" \
+        cmake --build --preset "$build_preset" --parallel "$(nproc)" "$@" >"$build_log" 2>&1; then
+        cat "$build_log" >&2
+        echo "dev: building $build_preset failed" >&2
+        return 1
+    fi
+}
+
+# --- The stand-in player: starting it, and the lines of its log.
+
+# The stand-in player's log holds one event a line (CRLF line ends: it is
+# written on Windows), each line's kind given by its leading words:
+#   ready                                 both windows exist
+#   key down NAME wParam=0x.. lParam=0x........
+#   key up NAME wParam=0x.. lParam=0x........
+#                                         a key message at the key window;
+#                                         NAME is X, Up, Down, 0x20...
+#   front key window, front focus window  a window came to the front
+#   mark RUN.N                            the host's mark N of run RUN
+#   closed                                the player is ending
+# Scripts look at it only through log_has and wait_for_log (above),
+# which match a line by its leading words, whole words: log_has "$log"
+# 'key up V' matches "key up V wParam=0x56 lParam=0x00000000" and not
+# "key up Volume...".
+
+# start_player WINE PLAYER_EXE LOG [ARGUMENT...]: starts the stand-in player
+# in the running Wine session, standard input from $player_input (or
+# /dev/null), and waits up to 20 s for its "ready" (LOG is its own: what
+# was in it is gone). Sets $player, its process, which ends with the
+# script. Fails, with a word, if it never got ready.
+start_player() {
+    start_wine=$1
+    start_exe=$2
+    start_log=$3
+    shift 3
+    # A log left by an earlier player says "ready" before this one has made
+    # its windows: under load the host then looked for them too soon.
+    rm -f "$start_log"
+    "$start_wine" run "$start_exe" --log "$start_log" "$@" <"${player_input:-/dev/null}" >/dev/null 2>&1 &
+    player=$!
+    # shellcheck disable=SC2016 # expanded at exit
+    at_exit 'kill "$player"'
+    if ! wait_for_log "$start_log" ready 200 "$player"; then
+        echo "the stand-in player did not start within 20 s ($start_exe)" >&2
+        return 1
+    fi
+}
