@@ -5,10 +5,10 @@
 # start_seen_player WINE PLAYER_EXE LOG HOST_EXE PLUGIN_DLL: start_player,
 # and then a host run on the test's desktop that must see the player's
 # windows. Under load, on a Wine session's fresh desktop, a player that has
-# logged "ready" was seen now and then to stay out of every host's sight
-# (FindWindow found neither window for a whole test), where a player
-# started again was seen at once: such a player is ended and started again,
-# with a note, three starts at most. Fails, with a word, when none is seen.
+# logged "ready" can stay out of every host's sight (FindWindow finds neither
+# window), where one started again is seen at once: such a player is ended
+# and started again, with a note, three starts at most. Fails, with a word,
+# when none is seen.
 start_seen_player() {
     seen_wine=$1 seen_exe=$2 seen_log=$3 seen_host=$4 seen_plugin=$5
     printf 'focus\n' >"$work/seen.script"
