@@ -1,0 +1,226 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # $command and $groups are dev's
+# What ./dev does around a command, and nothing else does: the caller's
+# environment cleared, the packages installed, the folder's name checked and
+# its lock taken, and the signals passed on. Sourced by dev alone, after
+# shell/library.sh.
+
+# --- The caller's environment
+
+# What a caller's environment may hold that would change a test run or a
+# build: GoogleTest reads its options from GTEST_* (and TESTBRIDGE_* and
+# XML_OUTPUT_FILE), CTest and CMake theirs from CTEST_* and CMAKE_*, and a
+# tree configured anew takes its compiler and flags from CC, CXXFLAGS and the
+# like, and the compilers search paths from CPATH and the like. Each is
+# cleared, in this one place, and named; DEV_BUILD_POOL and DEV_DEBUG stay.
+clear_environment() {
+    cleared=""
+    for name in $(compgen -e); do
+        case "$name" in
+        GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | CTEST_* | CMAKE_* | \
+            CC | CXX | RC | CFLAGS | CXXFLAGS | CPPFLAGS | RCFLAGS | LDFLAGS | \
+            CPATH | C_INCLUDE_PATH | CPLUS_INCLUDE_PATH | LIBRARY_PATH | COMPILER_PATH | \
+            GCC_EXEC_PREFIX | CCC_OVERRIDE_OPTIONS)
+            unset "$name"
+            cleared="$cleared $name"
+            ;;
+        esac
+    done
+    [ -z "$cleared" ] ||
+        echo "dev: note: cleared from the environment, since each would change a test run or a build:$cleared" >&2
+}
+
+# --- The packages
+
+# The packages a command names on its "# Packages:" line, by group.
+packages_of_group() {
+    case "$1" in
+    # The suite checks every shell file with shellcheck.
+    build) echo "cmake ninja-build g++ googletest shellcheck" ;;
+    # The cross toolchains (mingw-w64's gcc, and clang with lld using its
+    # C++ library), and Wine with its 32-bit side to run what they build.
+    win32) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 clang lld wine wine32:i386" ;;
+    bench) echo "libbenchmark-dev" ;;
+    # xmllint, which reads CTest's JUnit results for ./dev test.
+    junit) echo "libxml2-utils" ;;
+    load) echo "stress-ng" ;;
+    # tzdata and locales: the release check builds once in another time zone
+    # and a Turkish locale (made with localedef from the locales' sources).
+    release) echo "git zip unzip tzdata locales" ;;
+    # fonts-wine: the picture's own font set (see commands/screenshot.sh).
+    screenshot) echo "xvfb x11-utils xdotool imagemagick fonts-wine" ;;
+    # libFuzzer's runtime, which clang itself does not bring.
+    fuzz) echo "clang libclang-rt-14-dev" ;;
+    *) die "commands/$command.sh names an unknown package group \"$1\"" ;;
+    esac
+}
+
+# Prints the packages of the list that are not installed.
+missing_packages() {
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
+            printf '%s ' "$package"
+    done
+}
+
+install_packages() {
+    missing=$(missing_packages "$@")
+    [ -n "$missing" ] || return 0
+    add_i386=""
+    # wine32 is an i386 package: apt sees it only once dpkg knows that
+    # architecture.
+    case " $missing" in
+    *:i386*) dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 ||
+        add_i386="dpkg --add-architecture i386 && " ;;
+    esac
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "dev: these packages are missing: $missing" >&2
+        echo "dev: install them as root, then run ./dev again:" >&2
+        echo "    ${add_i386}apt-get update && apt-get install -y --no-install-recommends $missing" >&2
+        exit 1
+    fi
+    echo "dev: installing $missing"
+    if [ -n "$add_i386" ]; then
+        dpkg --add-architecture i386
+    fi
+    apt-get update -q
+    # shellcheck disable=SC2086 # one word a package
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+# --- The folder: its name and its lock
+
+# The characters of the project folder's path that a tool of the build cannot
+# take, one a line, each with that tool after a space: CMake writes a path
+# unquoted into its own files, reads \ as an escape and splits lists at ";";
+# Ninja's files end a line at a line end; and Wine, for the commands that run
+# Windows programs, cannot keep its prefix, or run a program, in a folder
+# whose Windows name would hold what a Windows file name may not.
+untakable_characters() {
+    printf '%s\n' '" CMake' '\ CMake' '; CMake'
+    case " $groups " in
+    *" win32 "*) printf '%s\n' '* Wine' '? Wine' '< Wine' '> Wine' '| Wine' ': Wine' ;;
+    esac
+}
+
+# Refused before anything is built, naming the character.
+refuse_folder() {
+    case "$PWD" in
+    *[[:cntrl:]]*)
+        echo "dev: the project folder's path holds a control character (a line end, say), which Ninja cannot take: $PWD" >&2
+        echo "dev: move or rename the folder, then run ./dev again" >&2
+        exit 2
+        ;;
+    esac
+    while IFS= read -r line; do
+        character=${line%% *}
+        case "$PWD" in
+        *"$character"*)
+            echo "dev: the project folder's path holds $character, which ${line#* } cannot take: $PWD" >&2
+            echo "dev: move or rename the folder, then run ./dev $command again" >&2
+            exit 2
+            ;;
+        esac
+    done <<EOF_CHARACTERS
+$(untakable_characters)
+EOF_CHARACTERS
+}
+
+# Whether the process is this ./dev or runs under it (the subshells and
+# the pipeline that look for the lock's holders have its descriptor too).
+ours() {
+    ours_pid=$1
+    while [ -n "$ours_pid" ] && [ "$ours_pid" -gt 1 ]; do
+        [ "$ours_pid" != $$ ] || return 0
+        ours_pid=$(sed 's/^.*) //' "/proc/$ours_pid/stat" 2>/dev/null | cut -d' ' -f2)
+    done
+    return 1
+}
+
+# The processes that hold build/dev.lock, if any, with the commands they run.
+lock_holders() {
+    lock=$(readlink -f build/dev.lock)
+    # One find over every descriptor: a readlink for each is thousands of
+    # processes on a machine running Wine, and takes seconds when it is busy.
+    # (Compared here, not by -lname: a folder's name may hold * or [.)
+    tab=$(printf '\t')
+    find /proc/[0-9]*/fd -maxdepth 1 -type l -printf '%p\t%l\n' 2>/dev/null | while IFS=$tab read -r fd target; do
+        [ "$target" = "$lock" ] || continue
+        pid=${fd#/proc/}
+        pid=${pid%%/*}
+        ! ours "$pid" || continue
+        holder=$(command_of "$pid")
+        # One that ended meanwhile (a look-up of the pipeline's own) holds nothing.
+        [ -e "/proc/$pid" ] || continue
+        echo "$pid ($holder)"
+    done | sort -un
+}
+
+# Says who is in the way, and how to get them out of it.
+refuse_busy() {
+    owner=$(sed -n 1p build/dev.owner 2>/dev/null || true)
+    what=$(sed -n 2p build/dev.owner 2>/dev/null || true)
+    if [ -n "$owner" ] && alive "$owner"; then
+        echo "dev: another ./dev is working in this folder: $what (process ${owner%% *})" >&2
+        echo "dev: wait for it to finish, or end it with: kill -INT ${owner%% *}" >&2
+    else
+        echo "dev: build/dev.lock is held, but not by a ./dev: ${what:-the last ./dev}${owner:+ (process ${owner%% *})} has ended" >&2
+        holders=$(lock_holders)
+        echo "dev: the processes holding it: ${holders:-none found, they may belong to another user}" >&2
+        echo "dev: end them (kill PID), then run ./dev again" >&2
+    fi
+    exit 3
+}
+
+# Holds build/dev.lock for as long as this ./dev runs. The command runs in a
+# child that does not have the lock's descriptor, so nothing it starts (a
+# Wine server that lingers, say) can hold the folder after ./dev ends.
+take_folder() {
+    mkdir -p build
+    exec 9>>build/dev.lock
+    if ! flock -n 9; then
+        # A ./dev that has just ended may still be letting go.
+        owner=$(sed -n 1p build/dev.owner 2>/dev/null || true)
+        if [ -n "$owner" ] && alive "$owner"; then
+            refuse_busy
+        fi
+        flock -w 2 9 || refuse_busy
+    fi
+    printf '%s\n%s\n' "$(identity $$)" "./dev $* (since $(date -u '+%H:%M:%S UTC'))" >build/dev.owner
+}
+
+# --- Signals passed on to the command
+
+# The processes below this one in its process group: what Ctrl-C at the
+# terminal reaches. (Those that made a group of their own, as timeout does,
+# are their starters' to end, as after Ctrl-C.)
+# shellcheck disable=SC2317 # run by the traps
+group_below() {
+    own_group=$(ps -o pgid= -p $$ | tr -d ' ')
+    ps -e -o pid= -o ppid= -o pgid= | awk -v root=$$ -v group="$own_group" '
+        { parent[$1] = $2; pgid[$1] = $3 }
+        END {
+            for (pid in parent) {
+                if (pgid[pid] != group || pid == root) continue
+                for (up = parent[pid]; up > 1 && up != root; up = parent[up]) {}
+                if (up == root) print pid
+            }
+        }'
+}
+
+# forward SIGNAL: a signal sent to this process alone reaches the command as
+# Ctrl-C would; one sent to the whole group reaches it twice, which the
+# command's traps take as one (see interrupted_by).
+# shellcheck disable=SC2317 # run by the traps
+forward() {
+    # shellcheck disable=SC2046 # one word a process
+    kill -s "$1" $(group_below) 2>/dev/null || true
+}
+
+# on_signal SIGNAL STATUS: the first signal decides the status.
+# shellcheck disable=SC2317,SC2034 # run by the traps; dev's wait reads both
+on_signal() {
+    [ -n "$interrupted" ] || interrupted=$2
+    signalled=$(date +%s)
+    forward "$1"
+}
