@@ -13,6 +13,7 @@
 // and what went unproven and why, when any was); it exits 0 only when every
 // test of the suite ran and passed. It leaves no window, process or file
 // behind.
+#include "crash_words.h"
 #include "desktop.h"
 #include "dll_file_check.h"
 #include "paths_and_text.h"
@@ -356,52 +357,6 @@ void PrintSummary(int passed, int failed, int skipped)
 // What runs outside any test, for a crash report.
 const char* stage = "the check that " PLUGIN_FILE_NAME " loads";
 
-struct ExceptionName {
-    DWORD code;
-    const char* name;
-};
-
-const ExceptionName kExceptionNames[] = {
-    { EXCEPTION_ACCESS_VIOLATION, "access violation" },
-    { EXCEPTION_ILLEGAL_INSTRUCTION, "illegal instruction" },
-    { EXCEPTION_PRIV_INSTRUCTION, "privileged instruction" },
-    { EXCEPTION_INT_DIVIDE_BY_ZERO, "integer division by zero" },
-    { EXCEPTION_STACK_OVERFLOW, "stack overflow" },
-    { EXCEPTION_BREAKPOINT, "breakpoint" },
-    { EXCEPTION_IN_PAGE_ERROR, "page not readable" },
-    { EXCEPTION_DATATYPE_MISALIGNMENT, "misaligned data" },
-};
-
-std::string ExceptionText(DWORD code)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
-    for (const ExceptionName& known : kExceptionNames) {
-        if (known.code == code)
-            return std::string(text) + ", " + known.name;
-    }
-    return text;
-}
-
-// The module the address lies in, as "NAME+0xOFFSET".
-std::string Where(const void* address)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", address);
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<LPCWSTR>(address), &module))
-        return text;
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring name(path);
-    size_t slash = name.find_last_of(L"\\/");
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "+0x%lX",
-        static_cast<unsigned long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
-    return std::string(text) + " (" + Utf8(name.substr(slash == std::wstring::npos ? 0 : slash + 1)) + offset + ")";
-}
-
 // The running test, or the stage outside one, failed in a way no test can
 // go on from: it is counted as failed, and the run ends with its summary.
 [[noreturn]] void EndRun(const std::string& what)
@@ -424,8 +379,8 @@ std::string Where(const void* address)
 // as an access violation: that comes here, from any thread.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* fault)
 {
-    EndRun("crashed: exception " + ExceptionText(fault->ExceptionRecord->ExceptionCode) + " at "
-        + Where(fault->ExceptionRecord->ExceptionAddress));
+    EndRun("crashed: " + ExceptionText(fault->ExceptionRecord->ExceptionCode) + " at "
+        + WhereInModule(fault->ExceptionRecord->ExceptionAddress));
 }
 
 void ReportTermination()

@@ -54,7 +54,7 @@ exe|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is a
 msdos|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it has no \"PE\" header where its \"MZ\" header points (an MS-DOS program?)|0 passed, 1 failed
 player-folder|plugin|2|selftest: player.exe beside selftest.exe is a folder, not the file of that name|
 plugin-folder|player|2|selftest: $name beside selftest.exe is a folder, not the file of that name|
-crashing|player spoilt|1|selftest: FAILED: KeyTranslation.EveryRow crashed: exception 0xC0000005, access violation at|1 passed, 1 failed; a part run: 2 of 
+crashing|player spoilt|1|selftest: FAILED: KeyTranslation.EveryRow crashed: access violation 0xC0000005 at|1 passed, 1 failed; a part run: 2 of 
 "
 # One test that does not call the plug-in passes before the one that crashes.
 filter=--part=RealBinary.TheConventionCheckCatchesStdcall:KeyTranslation.EveryRow
@@ -83,7 +83,7 @@ while IFS='|' read -r case files expected why summary; do
         fail "$case: the DLL's problem is said more than once" "$work/out"
     elif [ -n "$summary" ] && [ "${last#"$summary"}" = "$last" ]; then
         fail "$case: the last line does not start \"$summary\"" "$work/out"
-    elif [ "$case" = crashing ] && ! grep -qF "($name+0x" "$work/out"; then
+    elif [ "$case" = crashing ] && ! grep -qF "at $name+0x" "$work/out"; then
         fail "$case: the crash does not name $name as where it happened" "$work/out"
     else
         ok "$case: exit $status, $(grep -F "$why" "$work/out" | cut -c1-150)"
