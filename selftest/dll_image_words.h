@@ -1,6 +1,6 @@
 // What selftest says of a file that should hold the 32-bit plug-in DLL, told
-// once and in words before any test loads it: empty, not a Windows program,
-// built for another machine, a program instead of a DLL, or cut short.
+// once and in words before any test loads it: the words of every module
+// file's problems (module_file_words.h), naming the file the user must fix.
 #ifndef SELFTEST_DLL_IMAGE_WORDS_H
 #define SELFTEST_DLL_IMAGE_WORDS_H
 

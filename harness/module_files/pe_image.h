@@ -1,8 +1,8 @@
 // What a module file's bytes hold, read before anything of it runs: its
 // headers, where its sections lie and the names it exports. Plain C++ over
 // the bytes, every offset checked against them, so that it is tested
-// natively on made-up images. What a finding means is its reader's to say:
-// the host and selftest each put it in words of their own.
+// natively on made-up images. module_file_words.h says what a finding
+// means, in the words the host and selftest share.
 #ifndef HARNESS_MODULE_FILES_PE_IMAGE_H
 #define HARNESS_MODULE_FILES_PE_IMAGE_H
 

@@ -1,12 +1,14 @@
 // A file's bytes, as the host and selftest read a module before anything of
-// it runs, through the one reader and the words each says. The rules: a part
+// it runs, through the one reader and the words they share. The rules: a part
 // said to be cut short needs more bytes than there are; the fields come only
-// with the file header; export names end and are short; and neither says
-// "" (a plug-in, a DLL) of anything but a whole 32-bit DLL, the host of
-// nothing but one exporting all five names.
+// with the file header; export names end and are short; each caller says the
+// shared words whole when there are any; and neither says "" (a plug-in, a
+// DLL) of anything but a whole 32-bit DLL, the host of nothing but one
+// exporting all five names.
 #include "fuzz_target.h"
 
 #include "dll_image_words.h"
+#include "module_file_words.h"
 #include "pe_image.h"
 #include "plugin_image.h"
 
@@ -47,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PeImage image = ReadPeImage(bytes);
     CheckImage(image, size);
 
+    const std::string shared = ModuleFileProblem(bytes);
+    Require(AllPrintable(shared), "the shared words are printable", shared);
+    Require(shared.empty() == IsWholeDll(image), "the shared words pass a whole 32-bit DLL, alone", shared);
+
     const std::string host = PluginImageProblem(bytes, kFive);
+    Require(shared.empty() || host == shared, "the host says the shared words as they stand", host);
     Require(AllPrintable(host), "the host's words are printable", host);
     bool allFive = std::all_of(kFive.begin(), kFive.end(), [&](const std::string& name) {
         return std::find(image.exports.begin(), image.exports.end(), name) != image.exports.end();
@@ -58,5 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string selftest = DllImageProblem(bytes, "x.dll");
     Require(AllPrintable(selftest), "selftest's words are printable", selftest);
     Require(selftest.empty() == IsWholeDll(image), "selftest takes a whole 32-bit DLL, alone", selftest);
+    const std::size_t sharedAt = selftest.size() - std::min(selftest.size(), shared.size());
+    Require(selftest.compare(sharedAt, std::string::npos, shared) == 0, "selftest ends with the shared words", selftest);
     return 0;
 }

@@ -110,7 +110,7 @@ no_plugins() {
     run "a text file named .dll" 2 \
         "host: $work/text.dll is not a plug-in: it is no Windows module (it does not start with \"MZ\")" "$work/text.dll"
     : >"$work/empty.dll"
-    run "an empty file" 2 "is not a plug-in: it is no Windows module" "$work/empty.dll"
+    run "an empty file" 2 "is not a plug-in: it is empty (0 bytes)" "$work/empty.dll"
 }
 
 bad_lines() {

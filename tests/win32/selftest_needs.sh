@@ -46,11 +46,11 @@ spoil() { # case
 cases="
 no-player|plugin|2|selftest: there is no player.exe beside selftest.exe|
 no-plugin|player|2|selftest: there is no $name beside selftest.exe|
-empty|player spoilt|1|selftest: FAILED: $name is empty (0 bytes)|0 passed, 1 failed
-text|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it does not start with \"MZ\"|0 passed, 1 failed
-truncated|player spoilt|1|selftest: FAILED: $name is truncated: it has 1024 bytes, and its headers need|0 passed, 1 failed
-x64|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is built for x64 (machine 0x8664)|0 passed, 1 failed
-exe|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is a program (.exe), not a DLL|0 passed, 1 failed
+empty|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is empty (0 bytes)|0 passed, 1 failed
+text|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is no Windows module (it does not start with \"MZ\")|0 passed, 1 failed
+truncated|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is cut short, at 1024 bytes, where its headers and sections need|0 passed, 1 failed
+x64|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is built for x64 (machine 0x8664), not for 32-bit x86|0 passed, 1 failed
+exe|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it is a program, not a DLL|0 passed, 1 failed
 msdos|player spoilt|1|selftest: FAILED: $name is not a 32-bit Windows DLL: it has no \"PE\" header where its \"MZ\" header points (an MS-DOS program?)|0 passed, 1 failed
 player-folder|plugin|2|selftest: player.exe beside selftest.exe is a folder, not the file of that name|
 plugin-folder|player|2|selftest: $name beside selftest.exe is a folder, not the file of that name|

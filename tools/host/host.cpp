@@ -189,9 +189,7 @@ int Watch(Options options)
 #define HOST_EXPORT_NAME(name) exports.push_back(#name);
     REMOTEBRIDGE_FOR_EACH_EXPORT(HOST_EXPORT_NAME)
 #undef HOST_EXPORT_NAME
-    std::string problem = bytes.size() > kLargestModuleFile
-        ? "it is larger than " + std::to_string(kLargestModuleFile / 1024 / 1024) + " MB"
-        : PluginImageProblem(bytes, exports);
+    std::string problem = PluginImageProblem(bytes, exports);
     if (!problem.empty()) {
         Complain("host: %s is not a plug-in: %s\n", Utf8(given.c_str()).c_str(), problem.c_str());
         return kNoPlugin;

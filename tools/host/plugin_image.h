@@ -1,6 +1,6 @@
 // Whether a file is a plug-in the host can load, read from its bytes before
-// anything of it runs: a 32-bit x86 DLL whose export directory names the five
-// functions.
+// anything of it runs: a whole 32-bit x86 DLL (module_file_words.h) whose
+// export directory names the five functions.
 #ifndef TOOLS_HOST_PLUGIN_IMAGE_H
 #define TOOLS_HOST_PLUGIN_IMAGE_H
 
