@@ -59,7 +59,7 @@ any_alive() { # pid|-pgid...
 # what ignored it (a test's child that traps TERM, say).
 parts_running=""
 end_parts() {
-    [ -n "$parts_running" ] || return 0
+    [ -n "$parts_running" ] || { end_marked; return 0; }
     # shellcheck disable=SC2046,SC2086 # one word a process
     set -- $(for part in $parts_running; do process_tree "$part"; done)
     # shellcheck disable=SC2046 # one word a group
@@ -71,9 +71,41 @@ end_parts() {
         tenths=$((tenths + 1))
     done
     kill -KILL -- "$@" 2>/dev/null || true
+    end_marked
     # shellcheck disable=SC2086 # one word a process
     wait $parts_running 2>/dev/null || true
     parts_running=""
+}
+
+# Every process a part starts carries this run's mark in its environment,
+# however it was started (in a group or session of its own, or left an
+# orphan by a parent that ended), so that the run's end finds each one. A
+# ./dev test run inside a test adds its own mark to the list.
+run_mark=$$.$(date +%s%N)
+DEV_TEST_RUNS="${DEV_TEST_RUNS:+$DEV_TEST_RUNS }$run_mark"
+export DEV_TEST_RUNS
+
+# The processes that carry this run's mark. (The list is made before grep
+# starts, so grep is not in it; this shell and its subshells, forked before
+# the mark was set, carry none in the environment they were started with.)
+marked() {
+    marked_files=$(grep -lszE "^DEV_TEST_RUNS=(.* )?${run_mark%%.*}[.]${run_mark#*.}( .*)?\$" /proc/[0-9]*/environ)
+    for file in $marked_files; do
+        file=${file#/proc/}
+        echo "${file%/environ}"
+    done
+}
+
+# KILL to every marked process, again until none is left (up to 5 s): one
+# may start another while it is being ended.
+end_marked() {
+    tenths=0
+    while left=$(marked) && [ -n "$left" ] && [ "$tenths" -lt 50 ]; do
+        # shellcheck disable=SC2086 # one word a process
+        kill -KILL $left 2>/dev/null || true
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
 }
 
 # start_part NAME preset PRESET | NAME check CHECK: runs shell/test_part.sh
@@ -254,14 +286,19 @@ report_ended() {
     running=$still
 }
 
-# Waits for a part to end: for its word on the events, or, when a live line
-# is to be kept or a preset's build to be noticed, for a second at most.
+# Waits for a part to end: for its word on the events, or for a second at
+# most. An interrupt meanwhile is acted on once the read has returned: bash
+# cannot end a read from a trap that exits (it aborts), and a read left
+# waiting for ever would hold the run's end until a part happened to end.
+signal_seen=""
 wait_for_an_end() {
-    if [ -n "$live" ] || { [ -n "$waiting" ] && [ -n "$fresh" ]; }; then
-        read -r -t 1 -u 7 _ || true
-    else
-        read -r -u 7 _ || true
-    fi
+    trap 'signal_seen="INT 130"' INT
+    trap 'signal_seen="TERM 143"' TERM
+    trap 'signal_seen="HUP 129"' HUP
+    read -r -t 1 -u 7 _ || true
+    trap_interrupts
+    # shellcheck disable=SC2086 # the signal's name and status
+    [ -z "$signal_seen" ] || interrupted_by $signal_seen
 }
 
 # run_parts PART...: runs the parts, presets first, a check of ./dev once
