@@ -55,7 +55,7 @@ any_alive() { # pid|-pgid...
 
 # Ends the parts still running, with everything they started, and waits for
 # them: TERM to every process below them and to their process groups, so
-# that each part ends its Wine sessions on its way out; after 5 s, KILL to
+# that each part ends its Wine sessions on its way out; after 3 s, KILL to
 # what ignored it (a test's child that traps TERM, say).
 parts_running=""
 end_parts() {
@@ -66,7 +66,7 @@ end_parts() {
     set -- "$@" $(groups_of "$@" | sed 's/^/-/')
     kill -TERM -- "$@" 2>/dev/null || true
     tenths=0
-    while any_alive "$@" && [ "$tenths" -lt 50 ]; do
+    while any_alive "$@" && [ "$tenths" -lt 30 ]; do
         sleep 0.1
         tenths=$((tenths + 1))
     done
