@@ -17,9 +17,23 @@ set -u
 copy=$1
 make_work
 # In the copy's build/, which its next run keeps: the project's trees are
-# built on there, not made anew.
-planted=$copy/build/verdict
+# built on there, not made anew. The cases come in groups, each in a planted
+# project of its own (build/verdict/GROUP), the groups side by side;
+# GoogleTest is built once for them all, in build/verdict/gtest.
+verdict=$copy/build/verdict
 gtest_source=/usr/src/googletest
+
+# write_file FILE: standard input into FILE, only if it differs from what
+# FILE holds: a file the planted builds read keeps its time when a case
+# plants it as it was, and nothing is built again for it.
+write_file() { # file
+    cat >"$1.new" || return 1
+    if cmp -s "$1.new" "$1"; then
+        rm -f "$1.new"
+    else
+        mv "$1.new" "$1"
+    fi
+}
 
 # The project's own files, as the copy has them, and the planted ones.
 lay_out() {
@@ -28,18 +42,18 @@ lay_out() {
     rm -rf "$planted/shell" "$planted/commands" || return 1
     cp -R "$copy/shell" "$copy/commands" "$planted/" || return 1
     cp "$copy/dev" "$planted/dev" && cp "$copy/.ci/run" "$planted/.ci/run" &&
-        cp "$copy/cmake/test_programs.cmake" "$planted/cmake/" || return 1
+        write_file "$planted/cmake/test_programs.cmake" <"$copy/cmake/test_programs.cmake" || return 1
     # .ci/run's second command: the planted project has no release.
     printf '%s\n' '# Usage: ./dev release --check   the planted project has no release' '# Packages: ' \
         'echo "release: none here"' >"$planted/commands/release.sh"
-    echo 'set(PLUGIN_NAME planted)' >"$planted/plugin/CMakeLists.txt"
-    write_presets >"$planted/CMakePresets.json"
-    write_project >"$planted/CMakeLists.txt"
-    write_checks >"$planted/tests/dev/CMakeLists.txt"
+    echo 'set(PLUGIN_NAME planted)' | write_file "$planted/plugin/CMakeLists.txt"
+    write_presets | write_file "$planted/CMakePresets.json"
+    write_project | write_file "$planted/CMakeLists.txt"
+    write_checks | write_file "$planted/tests/dev/CMakeLists.txt"
     printf '%s\n' '#include <gtest/gtest.h>' '' \
-        'TEST(Planted, Fails) { EXPECT_EQ(1, 2) << "a planted failure"; }' >"$planted/tests/failing_test.cpp"
+        'TEST(Planted, Fails) { EXPECT_EQ(1, 2) << "a planted failure"; }' | write_file "$planted/tests/failing_test.cpp"
     printf '%s\n' '#include <gtest/gtest.h>' '' \
-        'TEST(Planted, DISABLED_NeverRuns) {}' >"$planted/tests/no_tests_test.cpp"
+        'TEST(Planted, DISABLED_NeverRuns) {}' | write_file "$planted/tests/no_tests_test.cpp"
     # A test whose child ignores TERM, in a process group of its own; it
     # writes that group's number, then waits.
     printf '%s\n' '#!/bin/sh' 'timeout 300 sh -c '\''trap "" TERM; exec sleep 300'\'' &' \
@@ -79,8 +93,8 @@ enable_testing()
 set(REMOTEBRIDGE_WARNINGS -Wall -Wextra -Werror)
 add_library(planted_gtest INTERFACE)
 target_include_directories(planted_gtest INTERFACE $gtest_source/googletest/include)
-target_link_libraries(planted_gtest INTERFACE \${CMAKE_SOURCE_DIR}/build/gtest/lib/libgtest_main.a
-    \${CMAKE_SOURCE_DIR}/build/gtest/lib/libgtest.a pthread)
+target_link_libraries(planted_gtest INTERFACE \${CMAKE_SOURCE_DIR}/../gtest/lib/libgtest_main.a
+    \${CMAKE_SOURCE_DIR}/../gtest/lib/libgtest.a pthread)
 add_library(GTest::gtest_main ALIAS planted_gtest)
 include(cmake/test_programs.cmake)
 include(tests/programs.cmake)
@@ -102,10 +116,11 @@ EOF_CHECKS
 
 # GoogleTest, built once for the planted trees, in the builds' pool.
 build_gtest() {
-    [ -f "$planted/build/gtest/lib/libgtest_main.a" ] && return 0
-    cmake -G Ninja -S "$gtest_source" -B "$planted/build/gtest" -DCMAKE_BUILD_TYPE=Debug -DBUILD_GMOCK=OFF \
-        -DINSTALL_GTEST=OFF >"$work/gtest.log" 2>&1 &&
-        flock "${DEV_BUILD_POOL:-$planted/build/build-pool.lock}" cmake --build "$planted/build/gtest" \
+    [ -f "$verdict/gtest/lib/libgtest_main.a" ] && return 0
+    mkdir -p "$verdict" &&
+        cmake -G Ninja -S "$gtest_source" -B "$verdict/gtest" -DCMAKE_BUILD_TYPE=Debug -DBUILD_GMOCK=OFF \
+            -DINSTALL_GTEST=OFF >"$work/gtest.log" 2>&1 &&
+        flock "${DEV_BUILD_POOL:-$verdict/build-pool.lock}" cmake --build "$verdict/gtest" \
             >>"$work/gtest.log" 2>&1
 }
 
@@ -115,20 +130,19 @@ build_gtest() {
 # that runs no test), lingers (the test of lingers.sh), failing_check (the
 # check of ./dev fails). Nothing named, no test at all.
 plant() {
-    : >"$planted/tests/programs.cmake"
     rm -f "$planted/tests/dev/fail"
     for what in "$@"; do
         case "$what" in
         pass | broken) plant_passing "$what" ;;
-        failure) echo 'add_test_program(planted_failure 30 tests/failing_test.cpp)' >>"$planted/tests/programs.cmake" ;;
-        no_tests) echo 'add_test_program(planted_no_tests 30 tests/no_tests_test.cpp)' >>"$planted/tests/programs.cmake" ;;
+        failure) echo 'add_test_program(planted_failure 30 tests/failing_test.cpp)' ;;
+        no_tests) echo 'add_test_program(planted_no_tests 30 tests/no_tests_test.cpp)' ;;
         lingers)
             printf '%s\n' 'add_test(NAME planted_lingers COMMAND sh ${CMAKE_SOURCE_DIR}/tests/lingers.sh ${CMAKE_SOURCE_DIR}/build/lingers.group)' \
-                'set_tests_properties(planted_lingers PROPERTIES TIMEOUT 120)' >>"$planted/tests/programs.cmake"
+                'set_tests_properties(planted_lingers PROPERTIES TIMEOUT 120)'
             ;;
         failing_check) : >"$planted/tests/dev/fail" ;;
         esac
-    done
+    done | write_file "$planted/tests/programs.cmake"
 }
 
 plant_passing() { # pass|broken
@@ -136,11 +150,11 @@ plant_passing() { # pass|broken
         echo '#include <gtest/gtest.h>'
         [ "$1" = pass ] || echo '#error a planted broken build'
         echo 'TEST(Planted, Passes) { EXPECT_EQ(2, 1 + 1); }'
-    } >"$planted/tests/passing_test.cpp"
+    } | write_file "$planted/tests/passing_test.cpp"
     printf '%s\n' 'add_test_program(planted_pass 30 tests/passing_test.cpp)' \
         'add_test(NAME planted_start COMMAND true)' 'add_test(NAME planted_stop COMMAND true)' \
         'set_tests_properties(planted_start PROPERTIES FIXTURES_SETUP planted LABELS fixture TIMEOUT 10)' \
-        'set_tests_properties(planted_stop PROPERTIES FIXTURES_CLEANUP planted LABELS fixture TIMEOUT 10)' >>"$planted/tests/programs.cmake"
+        'set_tests_properties(planted_stop PROPERTIES FIXTURES_CLEANUP planted LABELS fixture TIMEOUT 10)'
 }
 
 # in_order NAME: each part's line comes before the summary.
@@ -160,120 +174,160 @@ lines() {
     printf '%s\n' "$@"
 }
 
-if ! lay_out || ! build_gtest; then
-    fail "cannot lay out the planted project in $planted" "$work/gtest.log"
+# A part not there, failures planted, --tests, a program and a part that run
+# no test, a build that fails.
+refusals() {
+    check_command "a part that is not there" 2 "dev: usage:" 60 ./dev test dev_missing
+
+    plant failure failing_check pass
+    check_last="dev: tests FAILED in: native win32 dev_planted"
+    check_command "planted failures" 1 "$(lines "        FAIL  a planted failure" \
+        're:dev: [1-9][0-9]* passed, 3 failed' \
+        're:dev: native: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-native.log):' \
+        're:dev: win32: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-win32.log):' \
+        're:dev: dev_planted: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-dev_planted.log):')" \
+        120 ./dev test native win32 dev_planted && in_order "planted failures"
+    if [ "$(grep -c '^    planted_failure (fail, [0-9.]* s)$' "$work/out")" -eq 2 ]; then
+        ok "planted failures: planted_failure named, with its time, in native and win32"
+    else
+        fail "planted failures: planted_failure is not named twice, with its time" "$work/out"
+    fi
+
+    # --tests runs what it names, and only that: the planted failure is there.
+    check_last="dev: all tests passed"
+    check_command "--tests runs the tests it names alone" 0 "dev: 1 passed, 0 failed" 120 \
+        ./dev test --tests '^planted_pass$' native
+    check_last=""
+    check_command "--tests that names only fixtures fails, saying so" 1 \
+        "$(lines 'dev: tests FAILED in: native' 're:    native | dev: test: --tests "planted_st" names no test of native.*')" \
+        120 ./dev test --tests planted_st native
+
+    plant pass no_tests
+    check_command "a program that runs no test fails" 1 \
+        "$(lines 'dev: tests FAILED in: native' 're:    planted_no_tests (fail, [0-9.]* s)')" 120 \
+        ./dev test --tests '^planted_no_tests$' native
+    plant
+    check_command "a part that runs no test fails" 1 "dev: tests FAILED in: native" 120 ./dev test native
+    # The tree holds the passing program's last build: a build that fails must
+    # not leave it to pass.
+    plant broken
+    check_command "a part whose build fails fails" 1 \
+        "$(lines 'dev: tests FAILED in: native' 're:    native | dev: building native failed')" 120 \
+        ./dev test --tests '^planted_pass$' native
+}
+
+clean_run() {
+    # A clean run of every part, on a terminal (script gives it one): the live
+    # line below the parts' lines, each line as the live line last left it.
+    plant pass
+    got=0
+    TERM=dumb bounded 120 "a clean run" script -qefc "./dev test" "$work/typescript" >/dev/null 2>&1 </dev/null || got=$?
+    tr -d '\r' <"$work/typescript" | sed 's/\x1b\[K//g' >"$work/screen"
+    sed 's/\r$//' "$work/typescript" | awk -F'\r' '{ print $NF }' | sed 's/\x1b\[K//g' |
+        grep -v '^Script \(started\|done\)\|^$' >"$work/out"
+    check_status=$got
+    check_last="dev: all tests passed"
+    check_result "a clean run" 0 "dev: 13 passed, 0 failed" && in_order "a clean run"
+    if grep -q 'dev: running: native native-asan win32 win32-clang; waiting: dev_planted' "$work/screen" ||
+        grep -q 'dev: running: native native-asan win32 win32-clang dev_planted' "$work/screen"; then
+        ok "a clean run: on a terminal, a live line of what runs"
+    else
+        fail "a clean run: no live line on a terminal" "$work/screen"
+    fi
+    check_last=""
+
+    # .ci/run on the same clean project.
+    check_command ".ci/run on a clean project" 0 "release: none here" 120 .ci/run
+}
+
+interrupted() {
+    # INT to ./dev's process alone while a test runs whose child ignores TERM:
+    # status 130 without the word of an end that drags on, and the child gone.
+    plant pass lingers
+    rm -f "$planted/build/lingers.group"
+    ./dev test --tests '^planted_lingers$' native >"$work/out" 2>&1 </dev/null &
+    dev_pid=$!
+    if ! wait_for_log "$planted/build/lingers.group" group 600 "$dev_pid"; then
+        fail "an interrupted run: the lingering test never started" "$work/out"
+    else
+        group=$(sed -n 's/^group //p' "$planted/build/lingers.group")
+        kill -INT "$dev_pid"
+        if ! wait_gone "$dev_pid" 300; then
+            fail "an interrupted run: ./dev still runs 30 s after INT" "$work/out"
+            kill -KILL "$dev_pid" "-$group" 2>/dev/null
+        fi
+        check_status=0
+        wait "$dev_pid" || check_status=$?
+        check_result "an interrupted run" 130 "dev: test: interrupted (INT): ending what it started"
+        if grep -q 'still ending what it started' "$work/out"; then
+            fail "an interrupted run: its end dragged on" "$work/out"
+        fi
+        tries=0
+        while kill -0 "-$group" 2>/dev/null && [ "$tries" -lt 20 ]; do
+            tries=$((tries + 1))
+            sleep 0.1
+        done
+        if kill -0 "-$group" 2>/dev/null; then
+            fail "an interrupted run: the test's child still runs"
+            kill -KILL "-$group" 2>/dev/null
+        else
+            ok "an interrupted run: the test's child ended with it"
+        fi
+    fi
+}
+
+ci_judges() {
+    # .ci/run judges the tests by their summary as well as by their status: with
+    # the runner's exit after a failure planted away, it still fails.
+    plant failure pass
+    sed -i '/^        echo "dev: tests FAILED in:$failed_in" >&2$/{n;/^        exit 1$/d}' commands/test.sh
+    check_command "the runner's exit planted away: ./dev test exits 0" 0 "dev: tests FAILED in: native" 120 \
+        ./dev test native
+    check_command "... and .ci/run fails it by its summary" 1 \
+        'ci: ./dev test exited 0, but its output does not end with "dev: N passed, 0 failed" and "dev: all tests passed"' \
+        120 .ci/run
+    cp "$copy/commands/test.sh" commands/test.sh
+}
+
+if ! build_gtest; then
+    fail "cannot build GoogleTest for the planted projects in $verdict" "$work/gtest.log"
     finish
     exit
 fi
-cd "$planted" || exit 1
 # The planted builds are a few small sources each: they take turns among
 # themselves, not behind the machine's big builds.
-DEV_BUILD_POOL=$planted/build/build-pool.lock
+DEV_BUILD_POOL=$verdict/build-pool.lock
 export DEV_BUILD_POOL
 check_match=line
 fail_lines=30
-
-check_command "a part that is not there" 2 "dev: usage:" 60 ./dev test dev_missing
-
-plant failure failing_check pass
-check_last="dev: tests FAILED in: native win32 dev_planted"
-check_command "planted failures" 1 "$(lines "        FAIL  a planted failure" \
-    're:dev: [1-9][0-9]* passed, 3 failed' \
-    're:dev: native: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-native.log):' \
-    're:dev: win32: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-win32.log):' \
-    're:dev: dev_planted: FAILED after [0-9]* s (status [1-9][0-9]*; build/test-dev_planted.log):')" \
-    120 ./dev test native win32 dev_planted && in_order "planted failures"
-if [ "$(grep -c '^    planted_failure (fail, [0-9.]* s)$' "$work/out")" -eq 2 ]; then
-    ok "planted failures: planted_failure named, with its time, in native and win32"
-else
-    fail "planted failures: planted_failure is not named twice, with its time" "$work/out"
-fi
-
-# --tests runs what it names, and only that: the planted failure is there.
-check_last="dev: all tests passed"
-check_command "--tests runs the tests it names alone" 0 "dev: 1 passed, 0 failed" 120 \
-    ./dev test --tests '^planted_pass$' native
-check_last=""
-check_command "--tests that names only fixtures fails, saying so" 1 \
-    "$(lines 'dev: tests FAILED in: native' 're:    native | dev: test: --tests "planted_st" names no test of native.*')" \
-    120 ./dev test --tests planted_st native
-
-plant pass no_tests
-check_command "a program that runs no test fails" 1 \
-    "$(lines 'dev: tests FAILED in: native' 're:    planted_no_tests (fail, [0-9.]* s)')" 120 \
-    ./dev test --tests '^planted_no_tests$' native
-plant
-check_command "a part that runs no test fails" 1 "dev: tests FAILED in: native" 120 ./dev test native
-# The tree holds the passing program's last build: a build that fails must
-# not leave it to pass.
-plant broken
-check_command "a part whose build fails fails" 1 \
-    "$(lines 'dev: tests FAILED in: native' 're:    native | dev: building native failed')" 120 \
-    ./dev test --tests '^planted_pass$' native
-
-# A clean run of every part, on a terminal (script gives it one): the live
-# line below the parts' lines, each line as the live line last left it.
-plant pass
-got=0
-TERM=dumb bounded 120 "a clean run" script -qefc "./dev test" "$work/typescript" >/dev/null 2>&1 </dev/null || got=$?
-tr -d '\r' <"$work/typescript" | sed 's/\x1b\[K//g' >"$work/screen"
-sed 's/\r$//' "$work/typescript" | awk -F'\r' '{ print $NF }' | sed 's/\x1b\[K//g' |
-    grep -v '^Script \(started\|done\)\|^$' >"$work/out"
-check_status=$got
-check_last="dev: all tests passed"
-check_result "a clean run" 0 "dev: 13 passed, 0 failed" && in_order "a clean run"
-if grep -q 'dev: running: native native-asan win32 win32-clang; waiting: dev_planted' "$work/screen" ||
-    grep -q 'dev: running: native native-asan win32 win32-clang dev_planted' "$work/screen"; then
-    ok "a clean run: on a terminal, a live line of what runs"
-else
-    fail "a clean run: no live line on a terminal" "$work/screen"
-fi
-check_last=""
-
-# INT to ./dev's process alone while a test runs whose child ignores TERM:
-# status 130 without the word of an end that drags on, and the child gone.
-plant pass lingers
-rm -f "$planted/build/lingers.group"
-./dev test --tests '^planted_lingers$' native >"$work/out" 2>&1 </dev/null &
-dev_pid=$!
-if ! wait_for_log "$planted/build/lingers.group" group 600 "$dev_pid"; then
-    fail "an interrupted run: the lingering test never started" "$work/out"
-else
-    group=$(sed -n 's/^group //p' "$planted/build/lingers.group")
-    kill -INT "$dev_pid"
-    if ! wait_gone "$dev_pid" 300; then
-        fail "an interrupted run: ./dev still runs 30 s after INT" "$work/out"
-        kill -KILL "$dev_pid" "-$group" 2>/dev/null
+# run_group GROUP: the group's cases, in its planted project and a folder of
+# work of its own (run in the background: what it sets is its own).
+run_group() { # group
+    planted=$verdict/$1
+    work=$work/$1
+    failures=0
+    mkdir -p "$work" || return 1
+    if ! lay_out; then
+        fail "cannot lay out the planted project in $planted"
+        return 1
     fi
-    check_status=0
-    wait "$dev_pid" || check_status=$?
-    check_result "an interrupted run" 130 "dev: test: interrupted (INT): ending what it started"
-    if grep -q 'still ending what it started' "$work/out"; then
-        fail "an interrupted run: its end dragged on" "$work/out"
-    fi
-    tries=0
-    while kill -0 "-$group" 2>/dev/null && [ "$tries" -lt 20 ]; do
-        tries=$((tries + 1))
-        sleep 0.1
-    done
-    if kill -0 "-$group" 2>/dev/null; then
-        fail "an interrupted run: the test's child still runs"
-        kill -KILL "-$group" 2>/dev/null
-    else
-        ok "an interrupted run: the test's child ended with it"
-    fi
-fi
-
-# .ci/run judges the tests by their summary as well as by their status: with
-# the runner's exit after a failure planted away, it still fails.
-plant pass
-check_command ".ci/run on a clean project" 0 "release: none here" 120 .ci/run
-plant failure pass
-sed -i '/^        echo "dev: tests FAILED in:$failed_in" >&2$/{n;/^        exit 1$/d}' commands/test.sh
-check_command "the runner's exit planted away: ./dev test exits 0" 0 "dev: tests FAILED in: native" 120 \
-    ./dev test native
-check_command "... and .ci/run fails it by its summary" 1 \
-    'ci: ./dev test exited 0, but its output does not end with "dev: N passed, 0 failed" and "dev: all tests passed"' \
-    120 .ci/run
-cp "$copy/commands/test.sh" commands/test.sh
+    cd "$planted" || return 1
+    "$1"
+    finish
+}
+# The groups side by side; their lines in this order once all have ended.
+groups="refusals clean_run interrupted ci_judges"
+pids=""
+for group in $groups; do
+    run_group "$group" >"$work/$group.lines" 2>&1 &
+    pids="$pids $!"
+done
+for group in $groups; do
+    # shellcheck disable=SC2086 # one word a process
+    set -- $pids
+    wait "$1" || failures=$((failures + 1))
+    shift
+    pids=$*
+    cat "$work/$group.lines"
+done
 finish
