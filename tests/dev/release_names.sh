@@ -69,10 +69,14 @@ rm -f "$copy/notes.txt"
 release "a clean tree" 0 "times from commit" && zip_named "... its zip" remotebridge-1.0.0-win32.zip
 grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/out"
 # What that zip holds, by the release checker, which is shown refusing copies
-# with a fault each; and the comparison of two zips.
-sh "$here/release_contents.sh" "$copy/dist/remotebridge-1.0.0-win32.zip" 1.0.0 \
-    "$(cd "$copy" && git log -1 --format=%ct)" "$copy" || failures=$((failures + 1))
+# with a fault each; and the comparison of two zips. It reads a copy of the
+# zip, in the background while the releases below are built; its lines come
+# last.
 clean=$(tail -n 1 "$work/out")
+cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/clean.zip"
+sh "$here/release_contents.sh" "$work/clean.zip" 1.0.0 "$(cd "$copy" && git log -1 --format=%ct)" "$copy" \
+    >"$work/contents.lines" 2>&1 &
+contents=$!
 
 # Flags put by hand in the caches of this folder's release tree and of the
 # release's own change nothing: the zip is the commit's, byte for byte.
@@ -284,4 +288,6 @@ fi
 # interrupted, never with "passed", nor with a failure of a build it stopped.
 interrupted "a release check interrupted while its releases build" "$work/cmake-shim" 300 "passed
 FAILED" --check
+wait "$contents" || failures=$((failures + 1))
+cat "$work/contents.lines"
 finish
