@@ -7,14 +7,23 @@
 # names a zip that exists, with its SHA-256.
 # Interrupted, a release leaves the previous zip whole, and its check says it
 # was interrupted, not that it passed or failed.
-#   release_names.sh COPY   (a copy of the project, committed clean)
+#   release_names.sh COPY names|builds   (COPY: a copy of the project,
+#   committed clean)
+# Each a check of its own, in a copy of its own, side by side: names, the
+# refusals, the clean zip and what it holds, and the clean zip whatever the
+# caches and the environment; builds, the clean zip again, then --dirty's
+# builds, build/ a symlink, and the interrupts.
 set -u
 # shellcheck source=shell/library.sh
 . "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=release/contents.sh
 . "$(dirname "$0")/../../release/contents.sh"
 here=$(cd "$(dirname "$0")" && pwd)
-copy=$1
+copy=$1 part=${2:-}
+case "$part" in
+names | builds) ;;
+*) echo "usage: release_names.sh COPY names|builds" >&2; exit 2 ;;
+esac
 make_work
 
 # The checks run in the copy (check_command runs its command where it is).
@@ -50,89 +59,98 @@ zip_named() {
 }
 
 rm -rf "$copy/dist"
-echo "# a change" >>"$copy/README.md"
-release "a tracked file changed" 1 "the work tree differs from commit"
-[ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
-(cd "$copy" && git checkout -q README.md)
-# A change git is told to overlook is a change all the same.
-for mark in assume-unchanged skip-worktree; do
-    (cd "$copy" && git update-index "--$mark" release/README.txt && echo "# a change" >>release/README.txt)
-    release "release/README.txt changed and marked $mark" 1 "release/README.txt (marked unchanged for git)"
-    (cd "$copy" && git update-index "--no-$mark" release/README.txt && git checkout -q release/README.txt)
-done
-[ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
-echo "new" >"$copy/notes.txt"
-release "a new file not ignored" 1 "?? notes.txt"
-release "the same with --dirty" 0 "named -dirty" --dirty &&
-    zip_named "... its zip" remotebridge-1.0.0-dirty-win32.zip
-rm -f "$copy/notes.txt"
+if [ "$part" = names ]; then
+    echo "# a change" >>"$copy/README.md"
+    release "a tracked file changed" 1 "the work tree differs from commit"
+    [ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
+    (cd "$copy" && git checkout -q README.md)
+    # A change git is told to overlook is a change all the same.
+    for mark in assume-unchanged skip-worktree; do
+        (cd "$copy" && git update-index "--$mark" release/README.txt && echo "# a change" >>release/README.txt)
+        release "release/README.txt changed and marked $mark" 1 "release/README.txt (marked unchanged for git)"
+        (cd "$copy" && git update-index "--no-$mark" release/README.txt && git checkout -q release/README.txt)
+    done
+    [ ! -e "$copy/dist" ] || fail "... yet something was written to dist/: $(ls "$copy/dist")"
+    echo "new" >"$copy/notes.txt"
+    release "a new file not ignored" 1 "?? notes.txt"
+    release "the same with --dirty" 0 "named -dirty" --dirty &&
+        zip_named "... its zip" remotebridge-1.0.0-dirty-win32.zip
+    rm -f "$copy/notes.txt"
+fi
 release "a clean tree" 0 "times from commit" && zip_named "... its zip" remotebridge-1.0.0-win32.zip
 grep -q "differs" "$work/out" && fail "... yet it says the tree differs" "$work/out"
-# What that zip holds, by the release checker, which is shown refusing copies
-# with a fault each; and the comparison of two zips. It reads a copy of the
-# zip, in the background while the releases below are built; its lines come
-# last.
 clean=$(tail -n 1 "$work/out")
-cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/clean.zip"
-sh "$here/release_contents.sh" "$work/clean.zip" 1.0.0 "$(cd "$copy" && git log -1 --format=%ct)" "$copy" \
-    >"$work/contents.lines" 2>&1 &
-contents=$!
+if [ "$part" = names ]; then
+    # What that zip holds, by the release checker, which is shown refusing copies
+    # with a fault each; and the comparison of two zips. It reads a copy of the
+    # zip, in the background while the releases below are built; its lines come
+    # last.
+    cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/clean.zip"
+    sh "$here/release_contents.sh" "$work/clean.zip" 1.0.0 "$(cd "$copy" && git log -1 --format=%ct)" "$copy" \
+        >"$work/contents.lines" 2>&1 &
+    contents=$!
 
-# Flags put by hand in the caches of this folder's release tree and of the
-# release's own change nothing: the zip is the commit's, byte for byte.
-(cd "$copy" && cmake --preset release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG -DCMAKE_CXX_FLAGS_RELEASE=-O0 &&
-    cmake -S build/release-source -B build/release-source/build/release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG \
-        -DCMAKE_CXX_FLAGS_RELEASE=-O0) >"$work/cache" 2>&1 || fail "flags could not be put in the caches" "$work/cache"
-if release "flags put in the caches by hand" 0 "times from commit"; then
-    [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
-fi
-
-# A caller's environment that would change a test run or a build, under a
-# Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
-# the same tests and builds the same bytes as in a clean one.
-mkdir "$work/locales"
-localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
-    fail "no Turkish locale could be made" "$work/localedef"
-# hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
-# verdict returned), and ./dev's line of what it cleared names each variable
-# set.
-hostile() {
-    hostile_name=$1 hostile_status=$2 hostile_text=$3
-    shift 3
-    hostile_verdict=0
-    check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
-        env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
-        XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
-        CMAKE_GENERATOR="Unix Makefiles" "$@" || hostile_verdict=1
-    if cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
-        >"$work/cleared"; then
-        ok "... ./dev named each variable it cleared"
-    else
-        fail "... $(cat "$work/cleared")" "$work/out"
+    # Flags put by hand in the caches of this folder's release tree and of the
+    # release's own change nothing: the zip is the commit's, byte for byte.
+    (cd "$copy" && cmake --preset release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG -DCMAKE_CXX_FLAGS_RELEASE=-O0 &&
+        cmake -S build/release-source -B build/release-source/build/release -DCMAKE_CXX_FLAGS=-DHOSTILE_FLAG \
+            -DCMAKE_CXX_FLAGS_RELEASE=-O0) >"$work/cache" 2>&1 || fail "flags could not be put in the caches" "$work/cache"
+    if release "flags put in the caches by hand" 0 "times from commit"; then
+        [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
     fi
-    return "$hostile_verdict"
-}
-# The count GoogleTest gave of the tests it ran, in the last ./dev test.
-tests_ran() {
-    sed -n 's/^\[==========\] Running \([0123456789]*\) tests* from .*/\1/p' "$copy/build/test-native.xml" | head -n 1
-}
-one_suite="--tests ^host_script_tests\$ native"
-# shellcheck disable=SC2086 # one word an argument
-if check_command "a test run" 0 "1 passed, 0 failed" 300 ./dev test $one_suite; then
-    ran=$(tests_ran)
-    # shellcheck disable=SC2086
-    if hostile "the same in a hostile environment" 0 "1 passed, 0 failed" ./dev test $one_suite; then
-        if [ "$(tests_ran)" != "$ran" ] || [ -z "$ran" ]; then
-            fail "... GoogleTest ran $(tests_ran) tests, not $ran as in a clean environment" "$copy/build/test-native.xml"
-        elif [ -e "$work/littered.xml" ]; then
-            fail "... a test wrote its results to XML_OUTPUT_FILE"
+
+    # A caller's environment that would change a test run or a build, under a
+    # Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
+    # the same tests and builds the same bytes as in a clean one.
+    mkdir "$work/locales"
+    localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
+        fail "no Turkish locale could be made" "$work/localedef"
+    # hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
+    # verdict returned), and ./dev's line of what it cleared names each variable
+    # set.
+    hostile() {
+        hostile_name=$1 hostile_status=$2 hostile_text=$3
+        shift 3
+        hostile_verdict=0
+        check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
+            env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
+            XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
+            CMAKE_GENERATOR="Unix Makefiles" "$@" || hostile_verdict=1
+        if cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
+            >"$work/cleared"; then
+            ok "... ./dev named each variable it cleared"
         else
-            ok "... GoogleTest ran the same $ran tests, and wrote nothing elsewhere"
+            fail "... $(cat "$work/cleared")" "$work/out"
+        fi
+        return "$hostile_verdict"
+    }
+    # The count GoogleTest gave of the tests it ran, in the last ./dev test.
+    tests_ran() {
+        sed -n 's/^\[==========\] Running \([0123456789]*\) tests* from .*/\1/p' "$copy/build/test-native.xml" | head -n 1
+    }
+    one_suite="--tests ^host_script_tests\$ native"
+    # shellcheck disable=SC2086 # one word an argument
+    if check_command "a test run" 0 "1 passed, 0 failed" 300 ./dev test $one_suite; then
+        ran=$(tests_ran)
+        # shellcheck disable=SC2086
+        if hostile "the same in a hostile environment" 0 "1 passed, 0 failed" ./dev test $one_suite; then
+            if [ "$(tests_ran)" != "$ran" ] || [ -z "$ran" ]; then
+                fail "... GoogleTest ran $(tests_ran) tests, not $ran as in a clean environment" "$copy/build/test-native.xml"
+            elif [ -e "$work/littered.xml" ]; then
+                fail "... a test wrote its results to XML_OUTPUT_FILE"
+            else
+                ok "... GoogleTest ran the same $ran tests, and wrote nothing elsewhere"
+            fi
         fi
     fi
-fi
-if hostile "a release in a hostile environment" 0 "times from commit" ./dev release; then
-    [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
+    if hostile "a release in a hostile environment" 0 "times from commit" ./dev release; then
+        [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
+    fi
+
+    wait "$contents" || failures=$((failures + 1))
+    cat "$work/contents.lines"
+    finish
+    exit
 fi
 
 # --dirty builds what the work tree holds, whatever its files' times: a
@@ -288,6 +306,4 @@ fi
 # interrupted, never with "passed", nor with a failure of a build it stopped.
 interrupted "a release check interrupted while its releases build" "$work/cmake-shim" 300 "passed
 FAILED" --check
-wait "$contents" || failures=$((failures + 1))
-cat "$work/contents.lines"
 finish
