@@ -315,8 +315,10 @@ run_group() { # group
     "$1"
     finish
 }
-# The groups side by side; their lines in this order once all have ended.
-groups="refusals clean_run interrupted ci_judges"
+# The groups side by side, their lines in this order once all have ended;
+# then the interrupted run alone: how long its end takes is part of its
+# verdict, and a busy machine would drag it on.
+groups="refusals clean_run ci_judges"
 pids=""
 for group in $groups; do
     run_group "$group" >"$work/$group.lines" 2>&1 &
@@ -330,4 +332,5 @@ for group in $groups; do
     pids=$*
     cat "$work/$group.lines"
 done
+(run_group interrupted) || failures=$((failures + 1))
 finish
