@@ -4,11 +4,12 @@
 # a fresh clone's ./dev test, a warm one (nothing changed) and a warm one on
 # two cores (taskset -c 0,1); with --ci, .ci/run on a fresh clone too. Prints
 # the best of RUNS for each, in seconds, and the ratio to the earlier commit.
-#   bench/suite_times.sh [--runs RUNS] [--ci] [BASE [HEAD]]
+#   bench/suite_times.sh [--runs RUNS] [--ci | --ci-only] [BASE [HEAD]]
 # BASE defaults to 64151c1, HEAD to this folder's HEAD. Needs the packages
-# ./dev test installs, and a machine left alone for the while.
+# ./dev test installs, and a machine left alone for the while. Each commit
+# runs in the environment it is given: a locale set here would be a
+# hostile one to a commit whose ./dev sets none.
 set -u
-export LC_ALL=C
 runs=1
 ci=""
 while [ $# -gt 0 ]; do
@@ -18,7 +19,8 @@ while [ $# -gt 0 ]; do
         shift $(($# > 1 ? 2 : 1))
         ;;
     --ci) ci=yes; shift ;;
-    -*) echo "usage: bench/suite_times.sh [--runs RUNS] [--ci] [BASE [HEAD]]" >&2; exit 2 ;;
+    --ci-only) ci=only; shift ;;
+    -*) echo "usage: bench/suite_times.sh [--runs RUNS] [--ci | --ci-only] [BASE [HEAD]]" >&2; exit 2 ;;
     *) break ;;
     esac
 done
@@ -71,7 +73,11 @@ measure() {
     esac
 }
 
-kinds="fresh warm two-cores${ci:+ ci}"
+case "$ci" in
+only) kinds=ci ;;
+yes) kinds="fresh warm two-cores ci" ;;
+*) kinds="fresh warm two-cores" ;;
+esac
 echo "bench: ./dev test of $base and $head, best of $runs, taking turns ($kinds)"
 for kind in $kinds; do
     for commit in $base $head; do
@@ -94,5 +100,5 @@ printf '%-12s %8s %8s %8s\n' "" "$base" "$head" "ratio"
 for kind in $kinds; do
     was=$(best "$kind" "$base")
     now=$(best "$kind" "$head")
-    printf '%-12s %7s s %7s s %8s\n' "$kind" "$was" "$now" "$(awk -v a="$now" -v b="$was" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-12s %7s s %7s s %8s\n' "$kind" "$was" "$now" "$(LC_ALL=C awk -v a="$now" -v b="$was" 'BEGIN { printf "%.2f", a / b }')"
 done
