@@ -86,19 +86,23 @@ for kind in $kinds; do
     run=1
     while [ "$run" -le "$runs" ]; do
         for commit in $base $head; do
-            seconds=$(measure "$kind" "$commit" "$run") || exit 1
-            echo "bench: $kind, $commit, run $run: $seconds s"
-            echo "$seconds" >>"$work/best-$kind-$commit"
+            # A failed run is said and left out of the best; the next goes on.
+            if seconds=$(measure "$kind" "$commit" "$run"); then
+                echo "bench: $kind, $commit, run $run: $seconds s"
+                echo "$seconds" >>"$work/best-$kind-$commit"
+            fi
         done
         run=$((run + 1))
     done
 done
 
-best() { sort -n "$work/best-$1-$2" | head -n 1; }
+best() { sort -n "$work/best-$1-$2" | head -n 1 | grep . || echo failed; }
 echo
 printf '%-12s %8s %8s %8s\n' "" "$base" "$head" "ratio"
 for kind in $kinds; do
     was=$(best "$kind" "$base")
     now=$(best "$kind" "$head")
-    printf '%-12s %7s s %7s s %8s\n' "$kind" "$was" "$now" "$(LC_ALL=C awk -v a="$now" -v b="$was" 'BEGIN { printf "%.2f", a / b }')"
+    ratio=-
+    [ "$was" = failed ] || [ "$now" = failed ] || ratio=$(LC_ALL=C awk -v a="$now" -v b="$was" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-12s %7s s %7s s %8s\n' "$kind" "$was" "$now" "$ratio"
 done
