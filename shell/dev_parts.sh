@@ -55,12 +55,13 @@ packages_of_group() {
     esac
 }
 
-# Prints the packages of the list that are not installed.
+# Prints the packages of the list that are not installed (a name without
+# ":ARCH" is taken in any architecture), asking dpkg once for them all.
 missing_packages() {
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' ||
-            printf '%s ' "$package"
-    done
+    # shellcheck disable=SC2016 # dpkg's own fields, not the shell's
+    dpkg-query -W -f='${Package}:${Architecture} ${db:Status-Status}\n' "$@" 2>/dev/null |
+        awk -v wanted="$*" '$2 == "installed" { installed[$1] = 1; sub(/:.*/, "", $1); installed[$1] = 1 }
+            END { n = split(wanted, names, " "); for (i = 1; i <= n; i++) if (!(names[i] in installed)) printf "%s ", names[i] }'
 }
 
 install_packages() {

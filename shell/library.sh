@@ -341,17 +341,29 @@ check_report() {
 # --- Processes, by /proc: who a process is, what it runs, and which ones work
 # in a folder.
 
+# stat_field PID N: sets $field to field N of /proc/PID/stat, counted after
+# the command's name (1 is the state, 2 the parent, 4 the session, 20 the
+# start time). Read by the shell alone: the sweeps and waits ask this of
+# every process on the machine, and a process each would cost seconds.
+stat_field() {
+    { read -r field <"/proc/$1/stat"; } 2>/dev/null || return 1
+    # shellcheck disable=SC2086 # the fields, split at their spaces
+    set -- "$2" ${field##*) }
+    [ "$#" -gt "$1" ] || return 1
+    shift "$1"
+    field=$1
+}
+
 # identity PID: "PID START", the start time telling a process from a later
 # one given the same number.
 identity() {
-    [ -r "/proc/$1/stat" ] || return 1
-    identity_start=$(sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f20) || return 1
-    echo "$1 $identity_start"
+    stat_field "$1" 20 || return 1
+    echo "$1 $field"
 }
 
 # alive "PID START": whether that very process still runs.
 alive() {
-    [ "$(identity "${1%% *}" 2>/dev/null || true)" = "$1" ]
+    stat_field "${1%% *}" 20 && [ "${1%% *} $field" = "$1" ]
 }
 
 # command_of PID: its command line, shortened.
@@ -359,29 +371,28 @@ command_of() {
     tr '\0' ' ' 2>/dev/null <"/proc/$1/cmdline" | cut -c1-100 | sed 's/ $//'
 }
 
-# session_of PID: the session the process belongs to.
-session_of() {
-    sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f4
-}
-
 # processes_in FOLDER: "PID COMMAND" for every process that works in FOLDER
 # (its folder, command line or Wine prefix lies in it), but for those of the
 # caller's own session: the caller looks for what it started in sessions of
-# their own (setsid), and for what escaped them.
+# their own (setsid), and for what escaped them. Three looks over every
+# process at once, not one per process.
 processes_in() {
-    own_session=$(session_of $$)
-    for proc in /proc/[0-9]*; do
-        pid=${proc#/proc/}
-        [ "$(session_of "$pid")" != "$own_session" ] || continue
-        cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-        case "$cwd/" in
-        "$1"/*)
-            echo "$pid $(command_of "$pid")"
-            continue
-            ;;
-        esac
-        if tr '\0' '\n' 2>/dev/null <"$proc/cmdline" | grep -qF -- "$1/" ||
-            tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qF -- "WINEPREFIX=$1/"; then
+    stat_field $$ 4 || return 1
+    processes_own_session=$field
+    {
+        find /proc/[0-9]*/cwd -maxdepth 0 -printf '%p %l\n' 2>/dev/null |
+            while IFS= read -r line; do
+                case "${line#* }/" in
+                "$1"/*) echo "$line" ;;
+                esac
+            done
+        grep -lszF -- "$1/" /proc/[0-9]*/cmdline
+        grep -lszF -- "WINEPREFIX=$1/" /proc/[0-9]*/environ
+    } | while IFS= read -r line; do
+        pid=${line#/proc/}
+        echo "${pid%%/*}"
+    done | sort -nu | while read -r pid; do
+        if stat_field "$pid" 4 && [ "$field" != "$processes_own_session" ]; then
             echo "$pid $(command_of "$pid")"
         fi
     done
