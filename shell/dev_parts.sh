@@ -131,9 +131,10 @@ EOF_CHARACTERS
 # the pipeline that look for the lock's holders have its descriptor too).
 ours() {
     ours_pid=$1
-    while [ -n "$ours_pid" ] && [ "$ours_pid" -gt 1 ]; do
+    while [ "$ours_pid" -gt 1 ]; do
         [ "$ours_pid" != $$ ] || return 0
-        ours_pid=$(sed 's/^.*) //' "/proc/$ours_pid/stat" 2>/dev/null | cut -d' ' -f2)
+        stat_field "$ours_pid" 2 || return 1
+        ours_pid=$field
     done
     return 1
 }
