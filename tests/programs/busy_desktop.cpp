@@ -4,8 +4,10 @@
 // visible window of each class NAME (a class of the player's, say), and one
 // titled TEXT for each title; with --front the last plain one takes the
 // front, and with --steal it takes it back as soon as it loses it, and again
-// every MS milliseconds, as a program that pops up would. --shown leaves that
-// window minimized, hidden or off-screen as it takes the front.
+// every MS milliseconds, as a program that pops up would; with --steal-after
+// it begins only once a window of class CLASS is on the desktop (a program
+// under test has begun). --shown leaves that window minimized, hidden or
+// off-screen as it takes the front.
 //   --hung: one more window, on a thread that stops reading its messages
 //     once it is shown ("not responding"): in front, or top-most.
 //   --dialog: a modal message box, owned by the last plain window, in front.
@@ -224,6 +226,15 @@ bool AskInFront(HWND owner)
     return true;
 }
 
+bool AnyWindowOf(const std::vector<const char*>& classes)
+{
+    for (const char* className : classes) {
+        if (FindWindowA(className, nullptr))
+            return true;
+    }
+    return false;
+}
+
 // Every window is one thread's: pumps its messages until the time is up,
 // taking the front back and typing as asked.
 int RunFor(const Options& options, HWND last)
@@ -238,7 +249,9 @@ int RunFor(const Options& options, HWND last)
         if (every && wait > every)
             wait = every;
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT) == WAIT_TIMEOUT) {
-            if (options.steal)
+            if (options.steal && !stealing && AnyWindowOf(options.stealAfter))
+                stealing = true;
+            if (stealing)
                 SetForegroundWindow(last);
             if (HWND target = options.typer ? GetForegroundWindow() : nullptr) {
                 PostMessageA(target, WM_KEYDOWN, 'Q', 0x00100001);
@@ -274,7 +287,7 @@ int main(int argc, char** argv)
         return 1;
     if (!options.hung.empty() && !ShowHung(options.hung == "front"))
         return 1;
-    stealing = options.steal != 0;
+    stealing = options.steal != 0 && options.stealAfter.empty();
     std::printf("ready\n");
     std::fflush(stdout);
     return RunFor(options, last);

@@ -52,6 +52,7 @@ const Option kOptions[] = {
     Count("--topmost", &Options::topmost, "N", 20, true),
     Switch("--front", &Options::front),
     Count("--steal", &Options::steal, "MS", 3600, false),
+    Texts("--steal-after", &Options::stealAfter, "CLASS"),
     Texts("--class", &Options::classes, "NAME"),
     Texts("--title", &Options::titles, "TEXT"),
     Word("--hung", &Options::hung, kHungWords),
@@ -137,6 +138,8 @@ std::string ReadOptions(int argc, char** argv, Options* options)
     }
     if ((options->front || options->steal || options->dialog || !options->shown.empty()) && options->plain == 0)
         return "--front, --steal, --dialog and --shown need a plain window to put in front";
+    if (!options->stealAfter.empty() && !options->steal)
+        return "--steal-after needs --steal";
     return "";
 }
 

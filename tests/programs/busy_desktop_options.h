@@ -12,6 +12,7 @@ struct Options {
     int topmost = 1;
     bool front = false;
     int steal = 0;
+    std::vector<const char*> stealAfter;
     std::vector<const char*> classes;
     std::vector<const char*> titles;
     std::string hung;

@@ -22,7 +22,7 @@
 #     fails the run, said on standard error.
 # The faked desktops (a refused front, a box that stays open) are the
 # switches of CHECKS_EXE, selftest's build for the checks alone.
-#   selftest_status.sh verdicts|options WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE CHECKS_EXE
+#   selftest_status.sh verdicts|options WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE CHECKS_EXE KEY_CLASS
 # "verdicts" runs the wrong key, the throw, the refused and the stolen front;
 # "options" the box that stays open, the reports that cannot be written and
 # what it refuses: two tests, so that they can run in two Wine sessions.
@@ -38,6 +38,7 @@ player=$4
 plugin=$5
 busy_exe=$6
 checks_exe=$7
+key_window_class=$8
 name=$(basename "$plugin")
 make_work
 
@@ -136,31 +137,25 @@ verdicts() {
         ok "a refused front: exit 5, $summary"
     fi
 
-    # --- A program that takes the front every 30 ms, started once the first
-    # test has loaded the plug-in (after selftest's own check of the front).
+    # --- A program that takes the front every 30 ms once the tests have begun:
+    # once the first test has started a player (after selftest's own check of
+    # the front, which a player would fail), whenever that comes.
     selftest_folder "$work/stolen" "$selftest" "$player" "$plugin"
-    (cd "$work/stolen" && bounded "$bound" "selftest beside a program that takes the front" "$wine" run ./selftest.exe \
-        "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.*") </dev/null >"$work/stolen.out" 2>&1 &
-    stolen=$!
-    if ! wait_for_log "$work/stolen.out" plug-in: 300 "$stolen"; then
-        fail "a stolen front: selftest never named the plug-in it tests" "$work/stolen.out"
-        wait "$stolen"
+    start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --steal-after "$key_window_class" \
+        --for 120 || exit 1
+    run_selftest "$wine" "$work/stolen" "$work/stolen.out" \
+        "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.*" || true
+    stop_busy
+    unblamed=$(unblamed_failures "$work/stolen.out")
+    failed=$(failed_tests "$work/stolen.out")
+    summary=$(last_line "$work/stolen.out")
+    if [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
+        fail "a stolen front: exit status $status, $failed tests failed; expected 1, and failures" "$work/stolen.out"
+    elif [ -n "$unblamed" ]; then
+        fail "a stolen front: these failures do not say \"the desktop, not the plug-in\": $(echo "$unblamed" | tr '\n' ' ')" \
+            "$work/stolen.out"
     else
-        start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --for 120 || exit 1
-        status=0
-        wait "$stolen" || status=$?
-        stop_busy
-        unblamed=$(unblamed_failures "$work/stolen.out")
-        failed=$(failed_tests "$work/stolen.out")
-        summary=$(last_line "$work/stolen.out")
-        if [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
-            fail "a stolen front: exit status $status, $failed tests failed; expected 1, and failures" "$work/stolen.out"
-        elif [ -n "$unblamed" ]; then
-            fail "a stolen front: these failures do not say \"the desktop, not the plug-in\": $(echo "$unblamed" | tr '\n' ' ')" \
-                "$work/stolen.out"
-        else
-            ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop; $summary"
-        fi
+        ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop; $summary"
     fi
 }
 
@@ -234,6 +229,6 @@ EOF_CASES
 
 case "$cases" in
 verdicts | options) "$cases" ;;
-*) echo "usage: selftest_status.sh verdicts|options WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE CHECKS_EXE" >&2; exit 2 ;;
+*) echo "usage: selftest_status.sh verdicts|options WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE CHECKS_EXE KEY_CLASS" >&2; exit 2 ;;
 esac
 finish
