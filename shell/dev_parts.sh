@@ -11,13 +11,14 @@
 # build: GoogleTest reads its options from GTEST_* (and TESTBRIDGE_* and
 # XML_OUTPUT_FILE), CTest and CMake theirs from CTEST_* and CMAKE_*, and a
 # tree configured anew takes its compiler and flags from CC, CXXFLAGS and the
-# like, and the compilers search paths from CPATH and the like. Each is
-# cleared, in this one place, and named; DEV_BUILD_POOL and DEV_DEBUG stay.
+# like, the compilers search paths from CPATH and the like, and the compiler
+# cache its settings from CCACHE_*. Each is cleared, in this one place, and
+# named; DEV_BUILD_POOL, DEV_COMPILER_CACHE and DEV_DEBUG stay.
 clear_environment() {
     cleared=""
     for name in $(compgen -e); do
         case "$name" in
-        GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | CTEST_* | CMAKE_* | \
+        GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | CTEST_* | CMAKE_* | CCACHE_* | \
             CC | CXX | RC | CFLAGS | CXXFLAGS | CPPFLAGS | RCFLAGS | LDFLAGS | \
             CPATH | C_INCLUDE_PATH | CPLUS_INCLUDE_PATH | LIBRARY_PATH | COMPILER_PATH | \
             GCC_EXEC_PREFIX | CCC_OVERRIDE_OPTIONS)
@@ -35,8 +36,10 @@ clear_environment() {
 # The packages a command names on its "# Packages:" line, by group.
 packages_of_group() {
     case "$1" in
-    # The suite checks every shell file with shellcheck.
-    build) echo "cmake ninja-build g++ googletest shellcheck" ;;
+    # The suite checks every shell file with shellcheck; ccache, since the
+    # copies of the project that the checks of ./dev make build the same
+    # sources again.
+    build) echo "cmake ninja-build g++ googletest shellcheck ccache" ;;
     # The cross toolchains (mingw-w64's gcc, and clang with lld using its
     # C++ library), and Wine with its 32-bit side to run what they build.
     win32) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 clang lld wine wine32:i386" ;;

@@ -464,7 +464,28 @@ configure() {
     if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
         rm -rf "$cache" "build/$1/CMakeFiles"
     fi
-    if ! cmake --preset "$1" >"build/configure-$1.log" 2>&1; then
+    # A preset's compilers go through ccache, with the one cache of the
+    # outermost ./dev and the copies it starts in its build/
+    # ($DEV_COMPILER_CACHE, FOLDER/build/compiler-cache). Paths under FOLDER
+    # are hashed relative to the build tree, so that a copy's build of the
+    # same sources is a hit; what a hit gives is the compiler's own output,
+    # byte for byte. Not for the release, whose check builds it twice to show
+    # that the compiler gives the same bytes. Where CMakeLists.txt sets a
+    # launcher of its own (a folder whose name Ninja's dependency files cannot
+    # hold), that one is used, and every build there compiles. ccache reads a
+    # $ in its settings as a variable's value: below a FOLDER that holds one,
+    # every build compiles.
+    compiler_cache=$(command -v ccache)
+    cache_folder=${DEV_COMPILER_CACHE:-}
+    case "$cache_folder" in
+    *'$'*) cache_folder="" ;;
+    esac
+    if [ "$1" != release ] && [ -n "$cache_folder" ] && [ -n "$compiler_cache" ]; then
+        launcher="/usr/bin/env;CCACHE_DIR=$cache_folder;CCACHE_BASEDIR=${cache_folder%/build/compiler-cache}"
+        launcher="$launcher;CCACHE_NOHASHDIR=1;CCACHE_MAXSIZE=2G;$compiler_cache"
+        set -- "$1" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
+    fi
+    if ! cmake --preset "$@" >"build/configure-$1.log" 2>&1; then
         cat "build/configure-$1.log" >&2
         echo "dev: configuring $1 failed" >&2
         return 1
@@ -472,11 +493,7 @@ configure() {
 }
 
 # build PRESET [TARGET...]: builds a preset, or some of its targets, quietly:
-# the compiler's output is shown only if the build fails. Every build of one
-# ./dev, and of the ./dev runs it starts in copies of the project, takes its
-# turn in one pool ($DEV_BUILD_POOL, a lock file set by the outermost ./dev)
-# and then builds at the machine's full width: builds side by side, each as
-# wide as the machine, ran the compilers out of memory.
+# the compiler's output is shown only if the build fails.
 build() {
     build_preset=$1
     shift
@@ -485,12 +502,33 @@ build() {
     if [ $# -gt 0 ]; then
         set -- --target "$@"
     fi
-    if ! flock "${DEV_BUILD_POOL:-build/build-pool.lock}" \
-        cmake --build --preset "$build_preset" --parallel "$(nproc)" "$@" >"$build_log" 2>&1; then
+    if ! in_build_pool cmake --build --preset "$build_preset" --parallel "$(nproc)" "$@" >"$build_log" 2>&1; then
         cat "$build_log" >&2
         echo "dev: building $build_preset failed" >&2
         return 1
     fi
+}
+
+# in_build_pool COMMAND...: runs a build in one of the pool's two places,
+# once one is free, and returns its status. Every build of one ./dev, and of
+# the ./dev runs it starts in copies of the project, takes its turn in one
+# pool ($DEV_BUILD_POOL, a lock file set by the outermost ./dev, and the
+# same name with .2) and builds at the machine's full width: two builds
+# side by side keep the cores busy while one of them links or waits on its
+# last files, and no more than twice as many compilers as cores run. (More
+# builds side by side, each as wide as the machine, ran the compilers out of
+# memory.)
+in_build_pool() {
+    pool=${DEV_BUILD_POOL:-build/build-pool.lock}
+    while :; do
+        for place in "$pool" "$pool.2"; do
+            # 75, flock's word for "not free within the wait", is no status
+            # that cmake --build gives.
+            pool_status=0
+            flock -w 0.2 -E 75 "$place" "$@" || pool_status=$?
+            [ "$pool_status" -eq 75 ] || return "$pool_status"
+        done
+    done
 }
 
 # --- The stand-in player: starting it, and the lines of its log.

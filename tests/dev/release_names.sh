@@ -115,8 +115,8 @@ if [ "$part" = names ]; then
         check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
             env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
             XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
-            CMAKE_GENERATOR="Unix Makefiles" "$@" || hostile_verdict=1
-        if cleared_by_dev "$work/out" CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
+            CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" "$@" || hostile_verdict=1
+        if cleared_by_dev "$work/out" CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
             >"$work/cleared"; then
             ok "... ./dev named each variable it cleared"
         else

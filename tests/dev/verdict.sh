@@ -120,7 +120,7 @@ build_gtest() {
     mkdir -p "$verdict" &&
         cmake -G Ninja -S "$gtest_source" -B "$verdict/gtest" -DCMAKE_BUILD_TYPE=Debug -DBUILD_GMOCK=OFF \
             -DINSTALL_GTEST=OFF >"$work/gtest.log" 2>&1 &&
-        flock "${DEV_BUILD_POOL:-$verdict/build-pool.lock}" cmake --build "$verdict/gtest" \
+        (DEV_BUILD_POOL=${DEV_BUILD_POOL:-$verdict/build-pool.lock} && in_build_pool cmake --build "$verdict/gtest") \
             >>"$work/gtest.log" 2>&1
 }
 
