@@ -33,8 +33,9 @@ head=$(git -C "$project" rev-parse --short "${2:-HEAD}") || exit 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/suite-times.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
-# Each ./dev its own pool of builds, as on a machine of its own.
-unset DEV_BUILD_POOL
+# Each ./dev its own pool of builds and compiler cache, as on a machine of
+# its own.
+unset DEV_BUILD_POOL DEV_COMPILER_CACHE
 
 # fresh_clone COMMIT FOLDER: FOLDER made anew, a clone at COMMIT.
 fresh_clone() {
