@@ -139,12 +139,14 @@ verdicts() {
 
     # --- A program that takes the front every 30 ms once the tests have begun:
     # once the first test has started a player (after selftest's own check of
-    # the front, which a player would fail), whenever that comes.
+    # the front, which a player would fail), whenever that comes. The tests:
+    # the hung player's, and five of the focus steps (each failure waits out
+    # the 2 s bound of taking the front): both ways a test meets the front.
     selftest_folder "$work/stolen" "$selftest" "$player" "$plugin"
     start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --steal-after "$key_window_class" \
         --for 120 || exit 1
     run_selftest "$wine" "$work/stolen" "$work/stolen.out" \
-        "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.*" || true
+        "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.AnswerAndCalls/1*" || true
     stop_busy
     unblamed=$(unblamed_failures "$work/stolen.out")
     failed=$(failed_tests "$work/stolen.out")
