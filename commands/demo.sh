@@ -9,13 +9,15 @@
 seconds=${DEMO_SECONDS:-60}
 whole_number "$seconds" 1 3600 || { echo "dev: demo: DEMO_SECONDS is a whole number from 1 to 3600, not \"$seconds\"" >&2; bad_usage; }
 tree_files win32
+# The session comes up (on a new tree, its prefix boots) while the demo's
+# programs build.
+start_wine_beside_build win32 || exit 1
 build win32 remotebridge host player
+[ -n "$starting" ] || die "demo: the win32 tree has no Wine wrapper ($tree_wine)"
+wait "$starting" || die "demo: FAILED: the Wine session did not start"
 demo=build/win32/demo
 rm -rf "$demo"
 mkdir -p "$demo"
-# Registered first: an interrupt during the start leaves no session.
-at_exit '"$tree_wine" stop'
-"$tree_wine" start
 deadline=$(($(date +%s) + seconds))
 
 # The player reads "quit" from this pipe when the demo is over. Held open for

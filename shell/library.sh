@@ -531,6 +531,29 @@ in_build_pool() {
     done
 }
 
+# start_wine_beside_build PRESET [OPTION...]: starts a Win32 tree's Wine
+# sessions (its wrapper's start, with the options) in the background, so
+# that they come up while the tree builds (on a new tree, the prefix boots
+# beside the compilers); sets $starting to that process, for the caller to
+# wait for once built, or to nothing when the tree has no wrapper. They are
+# stopped when the script exits. The tree is configured first unless its
+# wrapper is newer than what it is made from: a configure step rewrites a
+# changed wrapper in place, which a running one must not meet.
+start_wine_beside_build() {
+    beside_wine=build/$1/wine/wine
+    starting=""
+    # shellcheck disable=SC3013 # -nt: dash and bash both have it
+    if [ ! "$beside_wine" -nt cmake/wine.in ] || [ ! "$beside_wine" -nt cmake/wine.cmake ]; then
+        configure "$1" || return 1
+        [ ! -x "$beside_wine" ] || touch "$beside_wine"
+    fi
+    [ -x "$beside_wine" ] || return 0
+    shift
+    at_exit "\"$beside_wine\" stop"
+    "$beside_wine" start "$@" &
+    starting=$!
+}
+
 # --- The stand-in player: starting it, and the lines of its log.
 
 # The stand-in player's log holds one event a line (CRLF line ends: it is

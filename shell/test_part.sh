@@ -18,21 +18,7 @@ set -eu
 # prefix's boot); they are the part's, and end with it.
 preset_part() { # preset junit [regex]
     part_started=$(date +%s)
-    wine=build/$1/wine/wine
-    starting=""
-    # A tree's Wine sessions start at once, beside its configure step and
-    # build, when its wrapper is newer than what it is made from: the
-    # configure step then leaves it as it is (it rewrites a changed wrapper in
-    # place, which a running one must not meet). Otherwise, once configured.
-    if [ ! "$wine" -nt cmake/wine.in ] || [ ! "$wine" -nt cmake/wine.cmake ]; then
-        configure "$1" || return 1
-        [ ! -x "$wine" ] || touch "$wine"
-    fi
-    if [ -x "$wine" ]; then
-        at_exit "\"$wine\" stop"
-        "$wine" start --tests &
-        starting=$!
-    fi
+    start_wine_beside_build "$1" --tests || return 1
     build "$1" || return 1
     echo "dev: test: built after $(($(date +%s) - part_started)) s"
     : >"build/test-$1.built"
