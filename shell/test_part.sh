@@ -30,11 +30,11 @@ preset_part() { # preset junit [regex]
         echo "dev: test: sessions up after $(($(date +%s) - part_started)) s"
     fi
     [ -z "${3:-}" ] || names_a_test "$1" "$3" || return 1
-    # A Wine tree's tests mostly wait on Wine: six side by side at least, on
-    # a machine with fewer cores (commands/test.sh gives them the cores
-    # first).
+    # A Wine tree's tests (a tree with sessions) mostly wait on Wine: six
+    # side by side at least, on a machine with fewer cores (commands/test.sh
+    # gives them the cores first).
     jobs=$(nproc)
-    case "$1" in win32*) [ "$jobs" -ge 6 ] || jobs=6 ;; esac
+    [ -z "$starting" ] || [ "$jobs" -ge 6 ] || jobs=6
     ctest --preset "$1" --parallel "$jobs" --output-junit "$2" ${3:+--tests-regex "$3"}
 }
 
