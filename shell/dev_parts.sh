@@ -222,10 +222,14 @@ forward() {
     kill -s "$1" $(group_below) 2>/dev/null || true
 }
 
-# on_signal SIGNAL STATUS: the first signal decides the status.
+# on_signal SIGNAL STATUS: the first signal decides the status, and is said
+# here, by the process that received it.
 # shellcheck disable=SC2317,SC2034 # run by the traps; dev's wait reads both
 on_signal() {
-    [ -n "$interrupted" ] || interrupted=$2
+    if [ -z "$interrupted" ]; then
+        interrupted=$2
+        echo "dev: $command: interrupted ($1): ending what it started" >&2
+    fi
     signalled=$(date +%s)
     forward "$1"
 }

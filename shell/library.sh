@@ -52,14 +52,13 @@ run_exit_actions() {
     exit "$exit_status"
 }
 
-# interrupted_by SIGNAL STATUS: says so (in ./dev), and exits, running the
-# exit actions. Once: a signal sent to ./dev and to its group at once comes
-# twice, and a second one must not cut the cleanup short.
+# interrupted_by SIGNAL STATUS: exits, running the exit actions. Once: a
+# signal sent to ./dev and to its group at once comes twice, and a second one
+# must not cut the cleanup short. ./dev itself says that it was interrupted
+# (on_signal): this shell may never see the signal, when what it waits for
+# ends of it first and ends this shell by its status.
 interrupted_by() {
     trap '' INT TERM HUP
-    if [ -n "${DEV_COMMAND:-}" ]; then
-        echo "dev: $DEV_COMMAND: interrupted ($1): ending what it started" >&2
-    fi
     exit "$2"
 }
 
