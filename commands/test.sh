@@ -232,25 +232,38 @@ start_live_line() {
     [ "${live_width:-0}" -ge 20 ] 2>/dev/null || live_width=80
 }
 
-# start_presets PART...: starts the presets among the parts, in $running;
-# the checks of ./dev wait, in $waiting.
+# start_presets PART...: starts the presets among the parts, and the checks
+# of ./dev that start at once (checks-at-once.txt: they build nothing of the
+# project, nor in the builds' pool), in $running; the other checks wait, in
+# $waiting.
 start_presets() { # part...
     waiting=""
     running=""
+    at_once=" "
+    [ ! -f "$CHECKS_TREE/checks-at-once.txt" ] || at_once=" $(tr '\n' ' ' <"$CHECKS_TREE/checks-at-once.txt") "
     for part in "$@"; do
         case " $PRESETS " in
         *" $part "* | *" ${part%-repeat} "*)
             start_part "$part" preset "${part%-repeat}"
             running="$running $part"
             ;;
-        *) waiting="$waiting $part" ;;
+        *)
+            case "$at_once" in
+            *" $part "*)
+                start_part "$part" check "$part"
+                running="$running $part"
+                ;;
+            *) waiting="$waiting $part" ;;
+            esac
+            ;;
         esac
     done
 }
 
-# On a fresh tree the checks of ./dev build their copies from nothing:
-# beside the presets' own builds that is more than the machine has, so then
-# they start once the presets are built ($fresh says so).
+# On a fresh tree the checks of ./dev build their copies from nothing (the
+# compiler cache has none of the presets' objects yet): beside the presets'
+# own builds that is more than the machine has, so then they start once the
+# presets are built ($fresh says so).
 note_fresh_copies() {
     fresh=""
     for part in $waiting; do

@@ -20,15 +20,18 @@ printf 'key 37\nwait 60000\n' >"$work/hung.script"
 
 # What each case does to a running ./dev demo, once the player has the
 # first key (so after the demo's build, however long that took); what ./dev
-# must then exit with and say.
+# must then exit with and say. A signal ends a case in about 3 s; the hung
+# host waits out its bound, 6 s, and the killed player the script's 8 s. In
+# this order, dealt out to four shards by number, the killed player has a
+# shard alone and the hung host shares one with a signal.
 #   name | demo script | demo bound (s) | what is done | status | text
-cases='Ctrl-C while the host runs|slow|60|interrupt|130|interrupted (INT)
+cases='a host that hangs|hung|6|nothing|1|FAILED: the demo did not end within 6 s
+Ctrl-C while the host runs|slow|60|interrupt|130|interrupted (INT)
 TERM to the whole ./dev while the host runs|slow|60|terminate|143|interrupted (TERM)
+the player killed while the host runs|slow|60|kill-player|1|FAILED: the stand-in player ended before the demo did
 INT to the ./dev process alone|slow|60|int-dev|130|interrupted (INT)
 TERM to the ./dev process alone|slow|60|term-dev|143|interrupted (TERM)
-HUP to the ./dev process alone|slow|60|hup-dev|129|interrupted (HUP)
-the player killed while the host runs|slow|60|kill-player|1|FAILED: the stand-in player ended before the demo did
-a host that hangs|hung|6|nothing|1|FAILED: the demo did not end within 6 s'
+HUP to the ./dev process alone|slow|60|hup-dev|129|interrupted (HUP)'
 
 # The processes of the copy still running, after a grace of 5 s.
 leftovers() {

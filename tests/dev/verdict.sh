@@ -114,13 +114,15 @@ file(WRITE ${CMAKE_BINARY_DIR}/checks.txt "dev_planted\n")
 EOF_CHECKS
 }
 
-# GoogleTest, built once for the planted trees, in the builds' pool.
+# GoogleTest, built once for the planted trees, in their own pool: its two
+# sources may compile beside the presets' builds, which a fresh run starts
+# this check with. Its own tests are not built, nor looked for a Python for.
 build_gtest() {
     [ -f "$verdict/gtest/lib/libgtest_main.a" ] && return 0
     mkdir -p "$verdict" &&
         cmake -G Ninja -S "$gtest_source" -B "$verdict/gtest" -DCMAKE_BUILD_TYPE=Debug -DBUILD_GMOCK=OFF \
-            -DINSTALL_GTEST=OFF >"$work/gtest.log" 2>&1 &&
-        (DEV_BUILD_POOL=${DEV_BUILD_POOL:-$verdict/build-pool.lock} && in_build_pool cmake --build "$verdict/gtest") \
+            -DINSTALL_GTEST=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON >"$work/gtest.log" 2>&1 &&
+        (DEV_BUILD_POOL=$verdict/build-pool.lock && in_build_pool cmake --build "$verdict/gtest") \
             >>"$work/gtest.log" 2>&1
 }
 
