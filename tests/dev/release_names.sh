@@ -7,12 +7,13 @@
 # names a zip that exists, with its SHA-256.
 # Interrupted, a release leaves the previous zip whole, and its check says it
 # was interrupted, not that it passed or failed.
-#   release_names.sh COPY names|builds   (COPY: a copy of the project,
-#   committed clean)
-# Each a check of its own, in a copy of its own, side by side: names, the
-# refusals, the clean zip and what it holds, and the clean zip whatever the
-# caches and the environment; builds, the clean zip again, then --dirty's
-# builds, build/ a symlink, and the interrupts.
+#   release_names.sh COPY names|builds|environment   (COPY: a copy of the
+#   project, committed clean)
+# Each a check of its own, side by side: names, the refusals, the clean
+# zip and what it holds, and the clean zip whatever the caches and the
+# environment; builds, the clean zip again, then --dirty's builds, build/ a
+# symlink, and the interrupts; environment, the same test run whatever the
+# caller's environment.
 set -u
 # shellcheck source=shell/library.sh
 . "$(dirname "$0")/../../shell/library.sh"
@@ -21,8 +22,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 copy=$1 part=${2:-}
 case "$part" in
-names | builds) ;;
-*) echo "usage: release_names.sh COPY names|builds" >&2; exit 2 ;;
+names | builds | environment) ;;
+*) echo "usage: release_names.sh COPY names|builds|environment" >&2; exit 2 ;;
 esac
 make_work
 
@@ -57,6 +58,60 @@ zip_named() {
         fi
     fi
 }
+
+# A caller's environment that would change a test run or a build, under a
+# Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
+# the same tests and builds the same bytes as in a clean one.
+if [ "$part" != builds ]; then
+    mkdir "$work/locales"
+    localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
+        fail "no Turkish locale could be made" "$work/localedef"
+fi
+# hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
+# verdict returned), and ./dev's line of what it cleared names each variable
+# set.
+hostile() {
+    hostile_name=$1 hostile_status=$2 hostile_text=$3
+    shift 3
+    hostile_verdict=0
+    check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
+        env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
+        XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
+        CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" "$@" || hostile_verdict=1
+    if cleared_by_dev "$work/out" CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
+        >"$work/cleared"; then
+        ok "... ./dev named each variable it cleared"
+    else
+        fail "... $(cat "$work/cleared")" "$work/out"
+    fi
+    return "$hostile_verdict"
+}
+
+# environment: a test run, then the same in that environment: the same tests
+# run, and no result is written where the environment says.
+if [ "$part" = environment ]; then
+    # The count GoogleTest gave of the tests it ran, in the last ./dev test.
+    tests_ran() {
+        sed -n 's/^\[==========\] Running \([0123456789]*\) tests* from .*/\1/p' "$copy/build/test-native.xml" | head -n 1
+    }
+    one_suite="--tests ^host_script_tests\$ native"
+    # shellcheck disable=SC2086 # one word an argument
+    if check_command "a test run" 0 "1 passed, 0 failed" 300 ./dev test $one_suite; then
+        ran=$(tests_ran)
+        # shellcheck disable=SC2086
+        if hostile "the same in a hostile environment" 0 "1 passed, 0 failed" ./dev test $one_suite; then
+            if [ "$(tests_ran)" != "$ran" ] || [ -z "$ran" ]; then
+                fail "... GoogleTest ran $(tests_ran) tests, not $ran as in a clean environment" "$copy/build/test-native.xml"
+            elif [ -e "$work/littered.xml" ]; then
+                fail "... a test wrote its results to XML_OUTPUT_FILE"
+            else
+                ok "... GoogleTest ran the same $ran tests, and wrote nothing elsewhere"
+            fi
+        fi
+    fi
+    finish
+    exit
+fi
 
 rm -rf "$copy/dist"
 if [ "$part" = names ]; then
@@ -99,50 +154,6 @@ if [ "$part" = names ]; then
         [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
     fi
 
-    # A caller's environment that would change a test run or a build, under a
-    # Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
-    # the same tests and builds the same bytes as in a clean one.
-    mkdir "$work/locales"
-    localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
-        fail "no Turkish locale could be made" "$work/localedef"
-    # hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
-    # verdict returned), and ./dev's line of what it cleared names each variable
-    # set.
-    hostile() {
-        hostile_name=$1 hostile_status=$2 hostile_text=$3
-        shift 3
-        hostile_verdict=0
-        check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
-            env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
-            XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
-            CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" "$@" || hostile_verdict=1
-        if cleared_by_dev "$work/out" CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
-            >"$work/cleared"; then
-            ok "... ./dev named each variable it cleared"
-        else
-            fail "... $(cat "$work/cleared")" "$work/out"
-        fi
-        return "$hostile_verdict"
-    }
-    # The count GoogleTest gave of the tests it ran, in the last ./dev test.
-    tests_ran() {
-        sed -n 's/^\[==========\] Running \([0123456789]*\) tests* from .*/\1/p' "$copy/build/test-native.xml" | head -n 1
-    }
-    one_suite="--tests ^host_script_tests\$ native"
-    # shellcheck disable=SC2086 # one word an argument
-    if check_command "a test run" 0 "1 passed, 0 failed" 300 ./dev test $one_suite; then
-        ran=$(tests_ran)
-        # shellcheck disable=SC2086
-        if hostile "the same in a hostile environment" 0 "1 passed, 0 failed" ./dev test $one_suite; then
-            if [ "$(tests_ran)" != "$ran" ] || [ -z "$ran" ]; then
-                fail "... GoogleTest ran $(tests_ran) tests, not $ran as in a clean environment" "$copy/build/test-native.xml"
-            elif [ -e "$work/littered.xml" ]; then
-                fail "... a test wrote its results to XML_OUTPUT_FILE"
-            else
-                ok "... GoogleTest ran the same $ran tests, and wrote nothing elsewhere"
-            fi
-        fi
-    fi
     if hostile "a release in a hostile environment" 0 "times from commit" ./dev release; then
         [ "$(tail -n 1 "$work/out")" = "$clean" ] || fail "... the zip is not the commit's: $(tail -n 1 "$work/out"), not $clean"
     fi
