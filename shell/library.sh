@@ -471,9 +471,8 @@ configure() {
     # byte for byte. Not for the release, whose check builds it twice to show
     # that the compiler gives the same bytes. Where CMakeLists.txt sets a
     # launcher of its own (a folder whose name Ninja's dependency files cannot
-    # hold), that one is used, and every build there compiles. ccache reads a
-    # $ in its settings as a variable's value: below a FOLDER that holds one,
-    # every build compiles.
+    # hold), ccache runs below it. ccache reads a $ in its settings as a
+    # variable's value: below a FOLDER that holds one, every build compiles.
     compiler_cache=$(command -v ccache)
     cache_folder=${DEV_COMPILER_CACHE:-}
     case "$cache_folder" in
