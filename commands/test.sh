@@ -275,11 +275,15 @@ note_fresh_copies() {
 
 # Starts the waiting checks of ./dev, unless their copies are fresh and a
 # preset still builds (built, or ended without: either way its build no
-# longer runs).
+# longer runs). A check that started at once is no preset: it builds nothing
+# of theirs to wait for.
 start_checks_when_due() {
     [ -n "$waiting" ] || return 0
     if [ -n "$fresh" ]; then
         for part in $running; do
+            case "$at_once" in
+            *" $part "*) continue ;;
+            esac
             [ -e "build/test-$part.built" ] || [ -e "build/test-$part.result" ] || return 0
         done
     fi
