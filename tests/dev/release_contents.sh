@@ -34,6 +34,9 @@ expect() {
 # A copy of the zip with one fault: FAULT's function changes the unpacked
 # files in $files (as the zip had them: mode 0644, the commit's time), and
 # they are zipped again as the builder zips them, in the order of $order.
+# The unchanged copy is compared with the release byte for byte; a copy with
+# a fault is zipped at the quickest level (zip -9 took 0.4 s a copy, -1
+# 0.05 s), which none of the checker's checks reads.
 faulty() { # fault
     files=$work/$1
     rm -rf "$files"
@@ -49,8 +52,10 @@ faulty() { # fault
     touch -d "@$epoch" "$files"/*
     eval "$late"
     rm -f "$work/$1.zip"
+    level=-1
+    [ "$1" != unchanged ] || level=-9
     # shellcheck disable=SC2086 # one word a file
-    (cd "$files" && TZ=UTC LC_ALL=C zip -X -D -q -9 "../$1.zip" $order)
+    (cd "$files" && TZ=UTC LC_ALL=C zip -X -D -q "$level" "../$1.zip" $order)
     echo "$work/$1.zip"
 }
 
