@@ -142,22 +142,33 @@ verdicts() {
     # the front, which a player would fail), whenever that comes. The tests:
     # the hung player's, and five of the focus steps (each failure waits out
     # the 2 s bound of taking the front): both ways a test meets the front.
+    # Whether a test meets it is a race with the thief: on a loaded machine
+    # each may take the front in a moment the thief left it. A run in which
+    # none failed (status 4) shows nothing of what is checked here, and is
+    # made again, up to three runs; a run with failures is judged.
     selftest_folder "$work/stolen" "$selftest" "$player" "$plugin"
-    start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --steal-after "$key_window_class" \
-        --for 120 || exit 1
-    run_selftest "$wine" "$work/stolen" "$work/stolen.out" \
-        "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.AnswerAndCalls/1*" || true
-    stop_busy
+    runs=0
+    while :; do
+        runs=$((runs + 1))
+        start_busy "$wine" "$busy_exe" "$work/busy.out" --topmost 0 --steal 30 --steal-after "$key_window_class" \
+            --for 120 || exit 1
+        run_selftest "$wine" "$work/stolen" "$work/stolen.out" \
+            "--part=RealBinary.AHungPlayerNeverBlocksThePlugin:EveryStep/FocusSteps.AnswerAndCalls/1*" || true
+        stop_busy
+        failed=$(failed_tests "$work/stolen.out")
+        { [ "$status" -eq 4 ] && [ "$failed" -eq 0 ] && [ "$runs" -lt 3 ]; } || break
+    done
     unblamed=$(unblamed_failures "$work/stolen.out")
-    failed=$(failed_tests "$work/stolen.out")
     summary=$(last_line "$work/stolen.out")
-    if [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
+    if [ "$status" -eq 4 ] && [ "$failed" -eq 0 ]; then
+        fail "a stolen front: in $runs runs no test met it (each exit 4, every test passed)" "$work/stolen.out"
+    elif [ "$status" -ne 1 ] || [ "$failed" -eq 0 ]; then
         fail "a stolen front: exit status $status, $failed tests failed; expected 1, and failures" "$work/stolen.out"
     elif [ -n "$unblamed" ]; then
         fail "a stolen front: these failures do not say \"the desktop, not the plug-in\": $(echo "$unblamed" | tr '\n' ' ')" \
             "$work/stolen.out"
     else
-        ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop; $summary"
+        ok "a stolen front: exit 1, each of the $failed failed tests blames the desktop (run $runs); $summary"
     fi
 }
 
