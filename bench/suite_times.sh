@@ -57,21 +57,29 @@ timed() {
     echo $(($(date +%s) - started))
 }
 
+# kept LOG FOLDER: a failed run's log and its parts' logs (FOLDER/build/
+# test-*.log: what each failed check printed, which the next run in FOLDER
+# writes over), kept past the bench's end, where it says.
+kept() {
+    keep=$(mktemp -d "${TMPDIR:-/tmp}/suite-times-failed.XXXXXX") || return 0
+    cp "$1" "$keep/" 2>/dev/null
+    cp "$2"/build/test-*.log "$keep/" 2>/dev/null
+    echo "bench: that run's logs are kept in $keep" >&2
+}
 # measure KIND COMMIT RUN: one run of KIND for COMMIT, its seconds.
 measure() {
     folder=$work/$2
+    [ "$1" != ci ] || folder=$work/ci-$2
+    log=$work/$1-$2-$3.log
     case "$1" in
-    fresh)
-        fresh_clone "$2" "$folder" || return 1
-        timed "$work/$1-$2-$3.log" env -C "$folder" ./dev test
-        ;;
-    warm) timed "$work/$1-$2-$3.log" env -C "$folder" ./dev test ;;
-    two-cores) timed "$work/$1-$2-$3.log" env -C "$folder" taskset -c 0,1 ./dev test ;;
-    ci)
-        fresh_clone "$2" "$work/ci-$2" || return 1
-        timed "$work/$1-$2-$3.log" env -C "$work/ci-$2" .ci/run
-        ;;
+    fresh | ci) fresh_clone "$2" "$folder" || return 1 ;;
     esac
+    case "$1" in
+    fresh | warm) set -- ./dev test ;;
+    two-cores) set -- taskset -c 0,1 ./dev test ;;
+    ci) set -- .ci/run ;;
+    esac
+    timed "$log" env -C "$folder" "$@" || { kept "$log" "$folder"; return 1; }
 }
 
 case "$ci" in
