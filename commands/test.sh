@@ -125,12 +125,14 @@ start_part() { # name kind what
         # --tests: a preset's tests alone.
         [ "$2" != preset ] || [ -z "$tests_regex" ] || set -- "$@" "$tests_regex"
         shift
-        # The Wine trees' tests mostly wait on Wine: where the builds, the
-        # native tests and the checks of ./dev keep every core busy (two
-        # cores, say), the Wine trees come first, and the rest use the cores
-        # they leave. With cores to spare, it changes nothing.
-        niceness=10
-        case "$name" in win32*) niceness=0 ;; esac
+        # What waits on a clock comes first where the machine is busy (two
+        # cores, say): the Wine programs, of the Wine trees and of the checks
+        # of ./dev (a player that must answer the host within 3 s). The
+        # native presets' tests and every build (in_build_pool) wait on no
+        # clock, and use the cores the others leave. With cores to spare, it
+        # changes nothing.
+        niceness=0
+        case "$name" in native*) niceness=10 ;; esac
         nice -n "$niceness" timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 \
             </dev/null 7>&- || part_status=$?
         if [ "$part_status" -eq 124 ] || [ "$part_status" -eq 137 ]; then

@@ -515,9 +515,12 @@ build() {
 # side by side keep the cores busy while one of them links or waits on its
 # last files, and no more than twice as many compilers as cores run. (More
 # builds side by side, each as wide as the machine, ran the compilers out of
-# memory.)
+# memory.) A build runs at niceness 10 at least: compilers wait on no clock,
+# and the Wine programs beside them do (a player that must answer within 3 s).
 in_build_pool() {
     pool=${DEV_BUILD_POOL:-build/build-pool.lock}
+    niceness=$(nice)
+    [ "$niceness" -ge 10 ] || set -- nice -n $((10 - niceness)) "$@"
     while :; do
         for place in "$pool" "$pool.2"; do
             # 75, flock's word for "not free within the wait", is no status

@@ -108,7 +108,7 @@ write_checks() {
 cmake_minimum_required(VERSION 3.25)
 project(planted_checks NONE)
 enable_testing()
-add_test(NAME dev_planted COMMAND sh -c "echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }" ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME dev_planted COMMAND sh -c "nice >\"$0/niceness\"; echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }" ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(dev_planted PROPERTIES TIMEOUT 30)
 file(WRITE ${CMAKE_BINARY_DIR}/checks.txt "dev_planted\n")
 EOF_CHECKS
@@ -153,8 +153,10 @@ plant_passing() { # pass|broken
         [ "$1" = pass ] || echo '#error a planted broken build'
         echo 'TEST(Planted, Passes) { EXPECT_EQ(2, 1 + 1); }'
     } | write_file "$planted/tests/passing_test.cpp"
+    # Each tree's build and tests write down the niceness they ran at.
     printf '%s\n' 'add_test_program(planted_pass 30 tests/passing_test.cpp)' \
-        'add_test(NAME planted_start COMMAND true)' 'add_test(NAME planted_stop COMMAND true)' \
+        'add_custom_target(planted_niceness ALL COMMAND sh -c "nice >build.niceness")' \
+        'add_test(NAME planted_start COMMAND sh -c "nice >tests.niceness")' 'add_test(NAME planted_stop COMMAND true)' \
         'set_tests_properties(planted_start PROPERTIES FIXTURES_SETUP planted LABELS fixture TIMEOUT 10)' \
         'set_tests_properties(planted_stop PROPERTIES FIXTURES_CLEANUP planted LABELS fixture TIMEOUT 10)'
 }
@@ -218,10 +220,33 @@ refusals() {
         ./dev test --tests '^planted_pass$' native
 }
 
+# niceness: what waits on a clock (a Wine tree's tests, a check of ./dev)
+# runs at the caller's niceness; the builds and the native presets' tests,
+# which wait on none, yield (10 more, at most 19).
+niceness() {
+    caller=$(nice)
+    yields=$((caller + 10))
+    [ "$yields" -le 19 ] || yields=19
+    wrong=""
+    for entry in "build/native/tests.niceness $yields" "build/native-asan/tests.niceness $yields" \
+        "build/win32/tests.niceness $caller" "build/win32-clang/tests.niceness $caller" \
+        "tests/dev/niceness $caller" "build/native/build.niceness $yields" "build/win32/build.niceness $yields"; do
+        path=${entry% *} expected=${entry##* }
+        got=$(cat "$path" 2>/dev/null) || got=nothing
+        [ "$got" = "$expected" ] || wrong="$wrong $path: $got, not $expected;"
+    done
+    if [ -n "$wrong" ]; then
+        fail "a clean run: not at the niceness of what it waits on:$wrong"
+    else
+        ok "a clean run: the Wine trees' tests and the check at the caller's niceness ($caller), the builds and the native tests at $yields"
+    fi
+}
+
 clean_run() {
     # A clean run of every part, on a terminal (script gives it one): the live
     # line below the parts' lines, each line as the live line last left it.
     plant pass
+    rm -f build/*/*.niceness tests/dev/niceness
     got=0
     TERM=dumb bounded 120 "a clean run" script -qefc "./dev test" "$work/typescript" >/dev/null 2>&1 </dev/null || got=$?
     tr -d '\r' <"$work/typescript" | sed 's/\x1b\[K//g' >"$work/screen"
@@ -229,7 +254,7 @@ clean_run() {
         grep -v '^Script \(started\|done\)\|^$' >"$work/out"
     check_status=$got
     check_last="dev: all tests passed"
-    check_result "a clean run" 0 "dev: 13 passed, 0 failed" && in_order "a clean run"
+    check_result "a clean run" 0 "dev: 13 passed, 0 failed" && in_order "a clean run" && niceness
     if grep -q 'dev: running: native native-asan win32 win32-clang; waiting: dev_planted' "$work/screen" ||
         grep -q 'dev: running: native native-asan win32 win32-clang dev_planted' "$work/screen"; then
         ok "a clean run: on a terminal, a live line of what runs"
