@@ -33,11 +33,12 @@ if(NOT WINE_TEST_SESSIONS)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
         set(cores 1)
     endif()
-    # A session for every four cores, one to four: the selftest checks take
+    # A session for every four cores, two to four: the selftest checks take
     # turns within a session, and more sessions let them run side by side.
+    # With one session, a small machine ran them as one chain of about 80 s.
     math(EXPR WINE_TEST_SESSIONS "${cores} / 4")
-    if(WINE_TEST_SESSIONS LESS 1)
-        set(WINE_TEST_SESSIONS 1)
+    if(WINE_TEST_SESSIONS LESS 2)
+        set(WINE_TEST_SESSIONS 2)
     elseif(WINE_TEST_SESSIONS GREATER 4)
         set(WINE_TEST_SESSIONS 4)
     endif()
