@@ -184,8 +184,12 @@ class KeyTranslationSweep : public KeyTranslation, public ::testing::WithParamIn
 TEST_P(KeyTranslationSweep, EveryCodeNotInTheRows)
 {
     // Per event, the calls alone show that nothing was posted; the queue is
-    // checked once, at the end.
+    // checked once, at the end. The key window is the same all along: on
+    // Windows it is looked up once (the plug-in's calls are each recorded).
     const WORD state = GetParam();
+#ifdef _WIN32
+    desktop::RememberFoundWindows();
+#endif
     unsigned long events = 0;
     for (DWORD code = 0; code <= 0xFFFF; ++code) {
         if (RowFor(static_cast<WORD>(code), state))

@@ -97,6 +97,12 @@ void LeaveAboutBoxesOpen();
 // from another program, a desktop's doing: it fails the test, saying so, and
 // is left out.
 std::vector<PostedMessage> PostedByThePlugin(HWND window, const std::vector<PostedMessage>& received);
+// Until the next Reset, the plug-in's FindWindowA by class alone asks the
+// window system once a class and gets that answer from then on; each call
+// is still recorded. For the sweep: hundreds of thousands of events on a
+// desktop that does not change, each real FindWindowA a round trip to the
+// window server that proves nothing of the plug-in.
+void RememberFoundWindows();
 // What ends the run when a test can never go on (an About box that stays
 // open): it prints and ends the process; the default ends it with status 1.
 void OnRunEnd(void (*end)(const std::string& what));

@@ -10,12 +10,18 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 HMODULE module = nullptr;
 std::vector<WindowCall> calls;
+
+// FindWindowA's answers, once desktop::RememberFoundWindows has asked for
+// them: the class asked for (no title given) and the window found.
+bool remembering = false;
+std::vector<std::pair<std::string, HWND>> found;
 
 void Record(const WindowCall& call)
 {
@@ -25,7 +31,15 @@ void Record(const WindowCall& call)
 HWND WINAPI RecordFindWindowA(LPCSTR className, LPCSTR windowName)
 {
     Record(FindWindowCall(className, windowName != nullptr));
-    return FindWindowA(className, windowName);
+    if (!remembering || !className || windowName || IS_INTRESOURCE(className))
+        return FindWindowA(className, windowName);
+    for (const auto& answer : found) {
+        if (answer.first == className)
+            return answer.second;
+    }
+    HWND window = FindWindowA(className, nullptr);
+    found.emplace_back(className, window);
+    return window;
 }
 
 HWND WINAPI RecordGetForegroundWindow(void)
@@ -174,11 +188,18 @@ namespace win32_desktop {
 void ForgetCalls()
 {
     calls.clear();
+    remembering = false;
+    found.clear();
 }
 
 }
 
 namespace desktop {
+
+void RememberFoundWindows()
+{
+    remembering = true;
+}
 
 std::vector<WindowCall> TakeCalls()
 {

@@ -17,7 +17,8 @@ std::string Failed(const char* call);
 // Throws Failed(call) unless a set-up call succeeded.
 void Check(bool succeeded, const char* call);
 
-// plugin_imports.cpp: forgets every recorded call.
+// plugin_imports.cpp: forgets every recorded call, and FindWindowA's
+// remembered answers.
 void ForgetCalls();
 
 // front.cpp: SetForegroundWindow, unless the desktop refuses the front.
