@@ -62,10 +62,22 @@ zip_named() {
 # A caller's environment that would change a test run or a build, under a
 # Turkish locale (where [a-z] skips i): ./dev names what it clears, and runs
 # the same tests and builds the same bytes as in a clean one.
+# The locale is made once for this C library, in the copy's build/ (it took
+# about 2 s of CPU a run), and shown in effect: there [a-z] does not match i.
 if [ "$part" != builds ]; then
-    mkdir "$work/locales"
-    localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >"$work/localedef" 2>&1 ||
-        fail "no Turkish locale could be made" "$work/localedef"
+    locales=$copy/build/locales/$(getconf GNU_LIBC_VERSION | tr ' ' -)
+    if [ ! -d "$locales" ]; then
+        rm -rf "$locales.new"
+        if mkdir -p "$locales.new" &&
+            localedef -i tr_TR -f UTF-8 "$locales.new/tr_TR.UTF-8" >"$work/localedef" 2>&1; then
+            mv -T "$locales.new" "$locales"
+        else
+            fail "no Turkish locale could be made" "$work/localedef"
+        fi
+    fi
+    if echo i | LOCPATH=$locales LC_ALL=tr_TR.UTF-8 grep -q '[a-z]'; then
+        fail "the Turkish locale is not in effect: [a-z] matches i there"
+    fi
 fi
 # hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
 # verdict returned), and ./dev's line of what it cleared names each variable
@@ -75,7 +87,7 @@ hostile() {
     shift 3
     hostile_verdict=0
     check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
-        env LOCPATH="$work/locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
+        env LOCPATH="$locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
         XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
         CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" "$@" || hostile_verdict=1
     if cleared_by_dev "$work/out" CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
