@@ -12,21 +12,23 @@ host=$2
 plugin=$3
 make_work
 
-# Every event meets its expectation: only the output can fail the run. Its
-# report (about 120 KB) is more than a pipe holds, so a reader that has
-# gone is met however soon it went.
+# Every event meets its expectation: only the output can fail the run. The
+# long script's report (about 120 KB) is more than a pipe holds, so a reader
+# that has gone is met however soon it went; a full disk and a closed output
+# refuse the first write, and the short script's one event shows them.
+printf 'key 44\nexpect answer 0\n' >"$work/short"
 i=0
 while [ "$i" -lt 3000 ]; do
     printf 'key 44\n'
     i=$((i + 1))
-done >"$work/script"
-printf 'expect answer 0\n' >>"$work/script"
+done >"$work/long"
+printf 'expect answer 0\n' >>"$work/long"
 lost="host: the report could not all be written to standard output"
 
-# report_case WHERE STATUS: the report sent to WHERE, and the run's status;
-# a file gets the report whole, its summary last.
+# report_case WHERE STATUS SCRIPT: the script's report sent to WHERE, and the
+# run's status; a file gets the report whole, its summary last.
 report_case() {
-    check_report "the report to $1" "$1" "$2" "$lost" 60 "$wine" run "$host" "$plugin" "$script" || return 0
+    check_report "the report to $1" "$1" "$2" "$lost" 60 "$wine" run "$host" "$plugin" "$scripts/$3" || return 0
     [ "$1" = file ] || return 0
     if [ "$(tail -n 1 "$work/report" | tr -d '\r')" = "host: 3000 events; 1 of 1 expectations met; 0 bad lines" ]; then
         ok "the report to a file: whole, its summary last"
@@ -35,15 +37,16 @@ report_case() {
     fi
 }
 
-# Where the report goes | expected status: each case side by side.
-script=$work/script
-while IFS='|' read -r where expected; do
-    side_by_side report_case "$where" "$expected"
+# Where the report goes | expected status | script: each case side by side
+# (each in a folder of its own, its $work).
+scripts=$work
+while IFS='|' read -r where expected script; do
+    side_by_side report_case "$where" "$expected" "$script"
 done <<EOF_CASES
-file|0
-full|1
-closed|1
-pipe|1
+file|0|long
+full|1|short
+closed|1|short
+pipe|1|long
 EOF_CASES
 side_by_side_done
 finish
