@@ -33,12 +33,14 @@ if(NOT WINE_TEST_SESSIONS)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
         set(cores 1)
     endif()
-    # A session for every four cores, two to four: the selftest checks take
+    # A session for every four cores, three to four: the selftest checks take
     # turns within a session, and more sessions let them run side by side.
-    # With one session, a small machine ran them as one chain of about 80 s.
+    # Their COSTs add up to about 80 s: one session made that one chain, the
+    # longest of a run on two cores, and two left one of about 40 s, which a
+    # busy two-core machine stretched to 66 s.
     math(EXPR WINE_TEST_SESSIONS "${cores} / 4")
-    if(WINE_TEST_SESSIONS LESS 2)
-        set(WINE_TEST_SESSIONS 2)
+    if(WINE_TEST_SESSIONS LESS 3)
+        set(WINE_TEST_SESSIONS 3)
     elseif(WINE_TEST_SESSIONS GREATER 4)
         set(WINE_TEST_SESSIONS 4)
     endif()
