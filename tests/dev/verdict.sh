@@ -178,8 +178,7 @@ lines() {
     printf '%s\n' "$@"
 }
 
-# A part not there, failures planted, --tests, a program and a part that run
-# no test, a build that fails.
+# A part not there, failures planted, --tests.
 refusals() {
     check_command "a part that is not there" 2 "dev: usage:" 60 ./dev test dev_missing
 
@@ -205,7 +204,10 @@ refusals() {
     check_command "--tests that names only fixtures fails, saying so" 1 \
         "$(lines 'dev: tests FAILED in: native' 're:    native | dev: test: --tests "planted_st" names no test of native.*')" \
         120 ./dev test --tests planted_st native
+}
 
+# A program and a part that run no test, a build that fails.
+nothing_run() {
     plant pass no_tests
     check_command "a program that runs no test fails" 1 \
         "$(lines 'dev: tests FAILED in: native' 're:    planted_no_tests (fail, [0-9.]* s)')" 120 \
@@ -345,7 +347,7 @@ run_group() { # group
 # The groups side by side, their lines in this order once all have ended;
 # then the interrupted run alone: how long its end takes is part of its
 # verdict, and a busy machine would drag it on.
-groups="refusals clean_run ci_judges"
+groups="refusals nothing_run clean_run ci_judges"
 pids=""
 for group in $groups; do
     run_group "$group" >"$work/$group.lines" 2>&1 &
