@@ -11,26 +11,36 @@
 #           plug-in"; or, should the stranger's keys meet no test on a
 #           loaded machine, every test passed (status 4): a verdict on
 #           timing would be a flaky one
-# and in either, the summary is the last line, within $bound s.
-#   selftest_strange_desktop.sh WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
+# and in either, the summary is the last line, within $bound s. The cases
+# come in three groups, each a test of its own, which take turns with the
+# other selftest checks of their Wine session (one selftest at a time):
+#   hung       a program not responding, a modal box
+#   hidden     a window minimized, hidden or off the screen in front
+#   lookalike  a program that types into the front, windows like the test's
+#   selftest_strange_desktop.sh GROUP WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE
 set -u
 # shellcheck source=shell/library.sh
 . "$(dirname "$0")/../../shell/library.sh"
 # shellcheck source=tests/win32/selftest_library.sh
 . "$(dirname "$0")/selftest_library.sh"
-wine=$1
-selftest=$2
-player=$3
-plugin=$4
-busy_exe=$5
+group=$1
+case "$group" in
+hung | hidden | lookalike) ;;
+*) echo "usage: selftest_strange_desktop.sh hung|hidden|lookalike WINE SELFTEST_EXE PLAYER_EXE PLUGIN_DLL BUSY_EXE" >&2; exit 2 ;;
+esac
+wine=$2
+selftest=$3
+player=$4
+plugin=$5
+busy_exe=$6
 make_work
 selftest_folder "$work/release" "$selftest" "$player" "$plugin"
 part="--part=EveryStep/FocusSteps.*:KeyTranslation.EveryRow:KeyTranslation.Activate*:PluginTest.ThePlayerIsFound*"
 part="$part:RealBinary.EventsReachAPlayerInAnotherProcessInOrder:PluginTest.*AboutBox"
 
-# case | busy_desktop's arguments, split at commas | verdict
-while IFS='|' read -r case arguments verdict; do
-    [ -n "$case" ] || continue
+# group | case | busy_desktop's arguments, split at commas | verdict
+while IFS='|' read -r case_group case arguments verdict; do
+    [ "$case_group" = "$group" ] || continue
     saved_ifs=$IFS
     IFS=,
     # shellcheck disable=SC2086 # split at the commas alone
@@ -62,14 +72,14 @@ while IFS='|' read -r case arguments verdict; do
     fi
     stop_busy
 done <<EOF_CASES
-a program not responding in front|--plain,1,--topmost,0,--hung,front|pass
-a program not responding, top-most|--plain,1,--topmost,0,--front,--hung,topmost|pass
-a modal box in front|--plain,1,--topmost,0,--dialog|pass
-a minimized window in front|--plain,1,--topmost,0,--shown,minimized|pass
-a hidden window in front|--plain,1,--topmost,0,--shown,hidden|pass
-a window off the screen in front|--plain,1,--topmost,0,--shown,offscreen|pass
-a program typing into the front|--plain,1,--topmost,0,--front,--typer,1|blamed
-windows titled as the test's own and the player's|--plain,1,--topmost,0,--front,--title,another program,--title,Stand-in player,--title,Stand-in player: keys|pass
-a window of the test's other program's class|--plain,1,--topmost,0,--front,--class,RemoteBridgeTestOtherProgram|pass
+hung|a program not responding in front|--plain,1,--topmost,0,--hung,front|pass
+hung|a program not responding, top-most|--plain,1,--topmost,0,--front,--hung,topmost|pass
+hung|a modal box in front|--plain,1,--topmost,0,--dialog|pass
+hidden|a minimized window in front|--plain,1,--topmost,0,--shown,minimized|pass
+hidden|a hidden window in front|--plain,1,--topmost,0,--shown,hidden|pass
+hidden|a window off the screen in front|--plain,1,--topmost,0,--shown,offscreen|pass
+lookalike|a program typing into the front|--plain,1,--topmost,0,--front,--typer,1|blamed
+lookalike|windows titled as the test's own and the player's|--plain,1,--topmost,0,--front,--title,another program,--title,Stand-in player,--title,Stand-in player: keys|pass
+lookalike|a window of the test's other program's class|--plain,1,--topmost,0,--front,--class,RemoteBridgeTestOtherProgram|pass
 EOF_CASES
 finish
