@@ -519,8 +519,8 @@ build() {
 # and the Wine programs beside them do (a player that must answer within 3 s).
 in_build_pool() {
     pool=${DEV_BUILD_POOL:-build/build-pool.lock}
-    niceness=$(nice)
-    [ "$niceness" -ge 10 ] || set -- nice -n $((10 - niceness)) "$@"
+    pool_niceness=$(nice)
+    [ "$pool_niceness" -ge 10 ] || set -- nice -n $((10 - pool_niceness)) "$@"
     while :; do
         for place in "$pool" "$pool.2"; do
             # 75, flock's word for "not free within the wait", is no status
