@@ -49,17 +49,19 @@ void CheckRead(const std::string& text)
     case SysKeyUpLine: {
         Require(!line.keyName.empty() && line.keyName.find(' ') == std::string::npos, "a key name is one word", text);
         PlayerLogLine again = ReadPlayerLogLine(KeyLogLine(line.kind, line.keyName, line.wParam,
-            line.lParam));
+            line.lParam, line.arrival));
         Require(again.kind == line.kind && again.keyName == line.keyName && again.wParam == line.wParam
-                && again.lParam == line.lParam,
+                && again.lParam == line.lParam && again.arrival.sent == line.arrival.sent
+                && again.arrival.atKeyWindow == line.arrival.atKeyWindow,
             "a key line read, written and read again is the same", text);
         Require(!ReceivedItem(text).empty(), "a key line is a received item", text);
         break;
     }
     case MessageLine: {
-        PlayerLogLine again = ReadPlayerLogLine(MessageLogLine(line.keyName, line.wParam, line.lParam));
+        PlayerLogLine again = ReadPlayerLogLine(MessageLogLine(line.keyName, line.wParam, line.lParam, line.arrival));
         Require(again.kind == MessageLine && again.keyName == line.keyName && again.wParam == line.wParam
-                && again.lParam == line.lParam,
+                && again.lParam == line.lParam && again.arrival.sent == line.arrival.sent
+                && again.arrival.atKeyWindow == line.arrival.atKeyWindow,
             "a message line read, written and read again is the same", text);
         Require(!ReceivedItem(text).empty(), "a message line is a received item", text);
         break;

@@ -36,22 +36,33 @@ struct ReadCase {
     unsigned long lParam;
     unsigned long run;
     unsigned long mark;
+    Arrival arrival = kPostedToKeyWindow;
 };
+
+const Arrival kSentToKeyWindow = { true, true };
+const Arrival kPostedToFocusWindow = { false, false };
+const Arrival kSentToFocusWindow = { true, false };
 
 const ReadCase kReadCases[] = {
     { "ready", ReadyLine, "", 0, 0, 0, 0 },
     { "closed", ClosedLine, "", 0, 0, 0, 0 },
     { "front key window", FrontKeyWindowLine, "", 0, 0, 0, 0 },
     { "front focus window", FrontFocusWindowLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x58 lParam=0x00000000", KeyDownLine, "X", 0x58, 0, 0, 0 },
-    { "key up Down wParam=0x28 lParam=0x00000000", KeyUpLine, "Down", 0x28, 0, 0, 0 },
-    { "key down 0x1B wParam=0x1B lParam=0xC0010001", KeyDownLine, "0x1B", 0x1B, 0xC0010001, 0, 0 },
-    { "key up Left wParam=0x25 lParam=0xffffffff", KeyUpLine, "Left", 0x25, 0xFFFFFFFF, 0, 0 },
-    { "key down X wParam=0x158 lParam=0x1", KeyDownLine, "X", 0x158, 1, 0, 0 },
-    { "syskey down X wParam=0x58 lParam=0x20000000", SysKeyDownLine, "X", 0x58, 0x20000000, 0, 0 },
-    { "syskey up X wParam=0x58 lParam=0xE0000000", SysKeyUpLine, "X", 0x58, 0xE0000000, 0, 0 },
-    { "message WM_CHAR wParam=0x78 lParam=0x00000000", MessageLine, "WM_CHAR", 0x78, 0, 0, 0 },
-    { "message 0x0108 wParam=0x01 lParam=0x00000002", MessageLine, "0x0108", 1, 2, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", KeyDownLine, "X", 0x58, 0, 0, 0 },
+    { "key up Down wParam=0x28 lParam=0x00000000 posted to the key window", KeyUpLine, "Down", 0x28, 0, 0, 0 },
+    { "key down 0x1B wParam=0x1B lParam=0xC0010001 posted to the key window", KeyDownLine, "0x1B", 0x1B, 0xC0010001, 0, 0 },
+    { "key up Left wParam=0x25 lParam=0xffffffff posted to the key window", KeyUpLine, "Left", 0x25, 0xFFFFFFFF, 0, 0 },
+    { "key down X wParam=0x158 lParam=0x1 posted to the key window", KeyDownLine, "X", 0x158, 1, 0, 0 },
+    { "syskey down X wParam=0x58 lParam=0x20000000 posted to the key window", SysKeyDownLine, "X", 0x58, 0x20000000, 0, 0 },
+    { "syskey up X wParam=0x58 lParam=0xE0000000 posted to the key window", SysKeyUpLine, "X", 0x58, 0xE0000000, 0, 0 },
+    { "message WM_CHAR wParam=0x78 lParam=0x00000000 posted to the key window", MessageLine, "WM_CHAR", 0x78, 0, 0, 0 },
+    { "message 0x0108 wParam=0x01 lParam=0x00000002 posted to the key window", MessageLine, "0x0108", 1, 2, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 sent to the key window", KeyDownLine, "X", 0x58, 0, 0, 0,
+        kSentToKeyWindow },
+    { "key up X wParam=0x58 lParam=0x00000000 posted to the focus window", KeyUpLine, "X", 0x58, 0, 0, 0,
+        kPostedToFocusWindow },
+    { "message WM_CHAR wParam=0x78 lParam=0x00000000 sent to the focus window", MessageLine, "WM_CHAR", 0x78, 0, 0,
+        0, kSentToFocusWindow },
     { "mark 12345.3", MarkLine, "", 0, 0, 12345, 3 },
     { "mark 1.1", MarkLine, "", 0, 0, 1, 1 },
     { "mark 4294967295.4294967295", MarkLine, "", 0, 0, 4294967295ul, 4294967295ul },
@@ -70,20 +81,26 @@ const ReadCase kReadCases[] = {
     { "key down X wParam=0x58", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=", OtherLine, "", 0, 0, 0, 0 },
     { "key down X wParam=0x58 lParam=0x", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x5G lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x58 lParam=0x100000000", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X lParam=0x00000000 wParam=0x58", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x58 lParam=0x00000000 extra", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x58 lParam=0x00000000 ", OtherLine, "", 0, 0, 0, 0 },
-    { "key down  X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "key down  wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 }, // no name, five fields all the same
-    { "key sideways X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "syskey X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "sys key down X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x5G lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x100000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X lParam=0x00000000 wParam=0x58 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the key window extra", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the key window ", OtherLine, "", 0, 0, 0, 0 },
+    { "key down  X wParam=0x58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down  wParam=0x58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 }, // no name
+    { "key sideways X wParam=0x58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "syskey X wParam=0x58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "sys key down X wParam=0x58 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
     { "message WM_CHAR wParam=0x78", OtherLine, "", 0, 0, 0, 0 },
-    { "message WM_CHAR X wParam=0x78 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
-    { "key down X wParam=0x58 lParam=0x00000000\r", OtherLine, "", 0, 0, 0, 0 },
+    { "message WM_CHAR X wParam=0x78 lParam=0x00000000 posted to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 }, // not said how it came
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the key", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the host window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 dropped to the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted at the key window", OtherLine, "", 0, 0, 0, 0 },
+    { "message WM_CHAR wParam=0x78 lParam=0x00000000", OtherLine, "", 0, 0, 0, 0 },
+    { "key down X wParam=0x58 lParam=0x00000000 posted to the key window\r", OtherLine, "", 0, 0, 0, 0 },
     { "mark", OtherLine, "", 0, 0, 0, 0 },
     { "mark 3", OtherLine, "", 0, 0, 0, 0 },
     { "mark .3", OtherLine, "", 0, 0, 0, 0 },
@@ -109,7 +126,25 @@ TEST(PlayerLog, EachKindOfLineAndWhatIsNone)
         EXPECT_EQ(c.lParam, line.lParam);
         EXPECT_EQ(c.run, line.run);
         EXPECT_EQ(c.mark, line.mark);
+        EXPECT_EQ(c.arrival.sent, line.arrival.sent);
+        EXPECT_EQ(c.arrival.atKeyWindow, line.arrival.atKeyWindow);
     }
+}
+
+// The player names each key it logs: a key of the plug-in's by its name,
+// a letter or digit by itself, any other by its code.
+TEST(PlayerLog, EachKeyIsNamed)
+{
+    const std::pair<unsigned long, const char*> cases[] = {
+        { 0x25, "Left" }, { 0x26, "Up" }, { 0x27, "Right" }, { 0x28, "Down" },
+        { 0x0D, "Return" }, { 0x20, "Space" }, { 0x1B, "Escape" },
+        { 'A', "A" }, { 'X', "X" }, { 'Z', "Z" },
+        { '0', "0" }, { '7', "7" }, { '9', "9" },
+        { 0x2F, "0x2F" }, { 0x3A, "0x3A" }, { 0x40, "0x40" }, { 0x5B, "0x5B" }, // just past a range
+        { 0x00, "0x00" }, { 0x70, "0x70" }, { 0x158, "0x158" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, KeyName(c.first)) << "virtual key 0x" << std::hex << c.first;
 }
 
 // The player's lines as a person reads them in the demo and the README.
@@ -120,13 +155,20 @@ TEST(PlayerLog, TheWriterWritesEachKindSo)
         { ClosedLogLine(), "closed" },
         { FrontLogLine(true), "front key window" },
         { FrontLogLine(false), "front focus window" },
-        { KeyLogLine(KeyDownLine, "X", 0x58, 0), "key down X wParam=0x58 lParam=0x00000000" },
-        { KeyLogLine(KeyUpLine, "Down", 0x28, 0), "key up Down wParam=0x28 lParam=0x00000000" },
-        { KeyLogLine(KeyDownLine, "0x0D", 0x0D, 0xC0010001), "key down 0x0D wParam=0x0D lParam=0xC0010001" },
-        { KeyLogLine(KeyUpLine, "X", 0x158, 0xFFFFFFFF), "key up X wParam=0x158 lParam=0xFFFFFFFF" },
-        { KeyLogLine(SysKeyDownLine, "X", 0x58, 0x20000000), "syskey down X wParam=0x58 lParam=0x20000000" },
-        { KeyLogLine(SysKeyUpLine, "X", 0x58, 0xE0000000), "syskey up X wParam=0x58 lParam=0xE0000000" },
-        { MessageLogLine("WM_CHAR", 0x78, 0), "message WM_CHAR wParam=0x78 lParam=0x00000000" },
+        { KeyLogLine(KeyDownLine, "X", 0x58, 0, kPostedToKeyWindow),
+            "key down X wParam=0x58 lParam=0x00000000 posted to the key window" },
+        { KeyLogLine(KeyUpLine, "Down", 0x28, 0, kSentToFocusWindow),
+            "key up Down wParam=0x28 lParam=0x00000000 sent to the focus window" },
+        { KeyLogLine(KeyDownLine, "0x0D", 0x0D, 0xC0010001, kSentToKeyWindow),
+            "key down 0x0D wParam=0x0D lParam=0xC0010001 sent to the key window" },
+        { KeyLogLine(KeyUpLine, "X", 0x158, 0xFFFFFFFF, kPostedToFocusWindow),
+            "key up X wParam=0x158 lParam=0xFFFFFFFF posted to the focus window" },
+        { KeyLogLine(SysKeyDownLine, "X", 0x58, 0x20000000, kPostedToKeyWindow),
+            "syskey down X wParam=0x58 lParam=0x20000000 posted to the key window" },
+        { KeyLogLine(SysKeyUpLine, "X", 0x58, 0xE0000000, kPostedToKeyWindow),
+            "syskey up X wParam=0x58 lParam=0xE0000000 posted to the key window" },
+        { MessageLogLine("WM_CHAR", 0x78, 0, kPostedToKeyWindow),
+            "message WM_CHAR wParam=0x78 lParam=0x00000000 posted to the key window" },
         { MarkLogLine(12345, 3), "mark 12345.3" },
         { MarkLogLine(1000000000, 4294967295ul), "mark 1000000000.4294967295" },
     };
@@ -142,13 +184,16 @@ TEST(PlayerLog, WhatIsWrittenReadsBack)
     for (PlayerLogKind kind : { KeyDownLine, KeyUpLine, SysKeyDownLine, SysKeyUpLine }) {
         for (const char* name : names) {
             for (unsigned long value : values) {
-                std::string text = KeyLogLine(kind, name, value, value ^ 0xA5A5A5A5ul);
+                Arrival arrival = { (value & 1) != 0, (value & 2) != 0 };
+                std::string text = KeyLogLine(kind, name, value, value ^ 0xA5A5A5A5ul, arrival);
                 SCOPED_TRACE(text);
                 PlayerLogLine line = ReadPlayerLogLine(text);
                 EXPECT_EQ(kind, line.kind);
                 EXPECT_EQ(name, line.keyName);
                 EXPECT_EQ(value, line.wParam);
                 EXPECT_EQ(value ^ 0xA5A5A5A5ul, line.lParam);
+                EXPECT_EQ(arrival.sent, line.arrival.sent);
+                EXPECT_EQ(arrival.atKeyWindow, line.arrival.atKeyWindow);
             }
         }
     }
@@ -208,12 +253,15 @@ TEST(PlayerLog, LinesAreCreditedByTheMarks)
     };
     const Case cases[] = {
         { "the event's keys, then its mark",
-            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000", "mark 77.3" }, true,
-            { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" }, false },
+            { "key down X wParam=0x58 lParam=0x00000000 posted to the key window",
+                "key up X wParam=0x58 lParam=0x00000000 posted to the key window", "mark 77.3" }, true,
+            { "key down X wParam=0x58 lParam=0x00000000 posted to the key window",
+                "key up X wParam=0x58 lParam=0x00000000 posted to the key window" },
+            false },
         { "nothing before the mark", { "mark 77.3" }, true, {}, false },
         { "no mark yet", { "front key window" }, false, { "front key window" }, false },
         { "an earlier mark come late drops what came before it",
-            { "key down B wParam=0x42 lParam=0x00000000", "mark 77.2", "front key window", "mark 77.3" }, true,
+            { "key down B wParam=0x42 lParam=0x00000000 posted to the key window", "mark 77.2", "front key window", "mark 77.3" }, true,
             { "front key window" }, false },
         { "another run's marks are nobody's lines, and tell of another host",
             { "mark 76.3", "mark 78.1", "ready", "mark 77.3" }, true, { "ready" }, true },
@@ -251,7 +299,7 @@ TEST(PlayerLog, AnotherHostIsToldFromAnEarlierRunsLateMarks)
     const Case cases[] = {
         { "this run's marks alone", 1, { "mark 77.1", "mark 77.2", "mark 77.3" }, false },
         { "an earlier run's mark before this run's first", 1,
-            { "mark 76.9", "mark 77.1", "key down X wParam=0x58 lParam=0x00000000", "mark 77.2", "mark 77.3" }, false },
+            { "mark 76.9", "mark 77.1", "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "mark 77.2", "mark 77.3" }, false },
         { "an earlier run's late mark, while this run's first came late too", 2,
             { "mark 76.9", "mark 77.1", "mark 77.2", "mark 77.3" }, false },
         { "another run's mark between two of this run's", 1, { "mark 77.1", "mark 78.1", "mark 77.2", "mark 77.3" },

@@ -239,24 +239,36 @@ TEST(Script, ReceivedAgainstExpected)
         const char* difference;
     };
     const Case cases[] = {
-        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" }, "" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "key up X wParam=0x58 lParam=0x00000000 posted to the key window" }, "" },
         { {}, { "ready", "closed" }, "" },
         { { "+X", "-X" }, {}, "item 1 should be +X, was nothing more" },
         { {}, { "front key window" }, "item 1 should be nothing more, was front:key" },
-        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key down X wParam=0x58 lParam=0x00000000" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "key down X wParam=0x58 lParam=0x00000000 posted to the key window" },
             "item 2 should be -X, was +X" },
         { { "front:key" }, { "front focus window" }, "item 1 should be front:key, was front:focus" },
         // Only WM_KEYDOWN and WM_KEYUP with lParam 0 are +X and -X.
-        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x20000000", "syskey up X wParam=0x58 lParam=0xE0000000" },
+        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x20000000 posted to the key window", "syskey up X wParam=0x58 lParam=0xE0000000 posted to the key window" },
             "item 1 should be +X, was +X as WM_SYSKEYDOWN with lParam 0x20000000" },
-        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" },
+        { { "+X", "-X" }, { "syskey down X wParam=0x58 lParam=0x00000000 posted to the key window", "key up X wParam=0x58 lParam=0x00000000 posted to the key window" },
             "item 1 should be +X, was +X as WM_SYSKEYDOWN" },
-        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000001", "key up X wParam=0x58 lParam=0x00000001" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000001 posted to the key window", "key up X wParam=0x58 lParam=0x00000001 posted to the key window" },
             "item 1 should be +X, was +X with lParam 0x00000001" },
-        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0xC0000001" },
+        { { "+X", "-X" }, { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "key up X wParam=0x58 lParam=0xC0000001 posted to the key window" },
             "item 2 should be -X, was -X with lParam 0xC0000001" },
-        { {}, { "message WM_CHAR wParam=0x78 lParam=0x00000000" },
+        { {}, { "message WM_CHAR wParam=0x78 lParam=0x00000000 posted to the key window" },
             "item 1 should be nothing more, was WM_CHAR wParam=0x78 lParam=0x00000000" },
+        // Only a key posted to the key window is +X: a sent one, or one at
+        // the focus window (a broadcast reaches both), says so.
+        { { "+X", "-X" },
+            { "key down X wParam=0x58 lParam=0x00000000 sent to the key window",
+                "key up X wParam=0x58 lParam=0x00000000 sent to the key window" },
+            "item 1 should be +X, was +X sent, not posted" },
+        { { "+X", "-X" },
+            { "key down X wParam=0x58 lParam=0x00000000 posted to the key window",
+                "key down X wParam=0x58 lParam=0x00000000 posted to the focus window",
+                "key up X wParam=0x58 lParam=0x00000000 posted to the key window",
+                "key up X wParam=0x58 lParam=0x00000000 posted to the focus window" },
+            "item 2 should be -X, was +X at the focus window" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.difference, FirstDifference(c.expected, ReceivedItems(c.playerLines)));
@@ -285,12 +297,19 @@ TEST(Script, RepeatedLinesCollapse)
 TEST(Script, PlayerLogLinesAsReceivedItems)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "key down X wParam=0x58 lParam=0x00000000", "+X" },
-        { "key up Down wParam=0x28 lParam=0x00000000", "-Down" },
-        { "syskey down X wParam=0x58 lParam=0x20000000", "+X as WM_SYSKEYDOWN with lParam 0x20000000" },
-        { "syskey up X wParam=0x58 lParam=0x00000000", "-X as WM_SYSKEYUP" },
-        { "key down X wParam=0x58 lParam=0x00000001", "+X with lParam 0x00000001" },
-        { "message WM_CHAR wParam=0x78 lParam=0x00000000", "WM_CHAR wParam=0x78 lParam=0x00000000" },
+        { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "+X" },
+        { "key up Down wParam=0x28 lParam=0x00000000 posted to the key window", "-Down" },
+        { "syskey down X wParam=0x58 lParam=0x20000000 posted to the key window", "+X as WM_SYSKEYDOWN with lParam 0x20000000" },
+        { "syskey up X wParam=0x58 lParam=0x00000000 posted to the key window", "-X as WM_SYSKEYUP" },
+        { "key down X wParam=0x58 lParam=0x00000001 posted to the key window", "+X with lParam 0x00000001" },
+        { "message WM_CHAR wParam=0x78 lParam=0x00000000 posted to the key window", "WM_CHAR wParam=0x78 lParam=0x00000000" },
+        { "key down X wParam=0x58 lParam=0x00000000 sent to the key window", "+X sent, not posted" },
+        { "key up X wParam=0x58 lParam=0x00000000 posted to the focus window", "-X at the focus window" },
+        { "key down X wParam=0x58 lParam=0x00000001 sent to the focus window",
+            "+X with lParam 0x00000001 sent to the focus window" },
+        { "message WM_CHAR wParam=0x78 lParam=0x00000000 sent to the key window",
+            "WM_CHAR wParam=0x78 lParam=0x00000000 sent to the key window" },
+        { "key down X wParam=0x58 lParam=0x00000000", "" },
         { "front key window", "front:key" },
         { "front focus window", "front:focus" },
         { "ready", "" },
@@ -402,7 +421,7 @@ TEST(Script, EachExpectationAgainstTheLastEvent)
 {
     const PlayerReport notFollowed { PlayerReport::NotFollowed, "", {} };
     const PlayerReport keys { PlayerReport::Answered, "",
-        { "key down X wParam=0x58 lParam=0x00000000", "key up X wParam=0x58 lParam=0x00000000" } };
+        { "key down X wParam=0x58 lParam=0x00000000 posted to the key window", "key up X wParam=0x58 lParam=0x00000000 posted to the key window" } };
     const PlayerReport marksAndStartUp { PlayerReport::Answered, "", { "ready", "mark 5.1" } };
     const PlayerReport silent { PlayerReport::NoAnswer, "the player did not answer within 3000 ms", {} };
     struct Case {

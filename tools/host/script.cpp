@@ -229,6 +229,19 @@ bool ParseScriptLine(const std::string& text, ScriptLine* line, std::string* err
     return ParseEvent(words, line, error);
 }
 
+namespace {
+
+// How a key came otherwise than posted to the key window, as an item says
+// it: "" when it came so.
+std::string ArrivalDifference(Arrival arrival)
+{
+    if (arrival.sent)
+        return arrival.atKeyWindow ? " sent, not posted" : " sent to the focus window";
+    return arrival.atKeyWindow ? "" : " at the focus window";
+}
+
+}
+
 std::string ReceivedItem(const std::string& playerLine)
 {
     PlayerLogLine line = ReadPlayerLogLine(playerLine);
@@ -244,10 +257,12 @@ std::string ReceivedItem(const std::string& playerLine)
             std::snprintf(lParam, sizeof lParam, " with lParam 0x%08lX", line.lParam);
             item += lParam;
         }
-        return item;
+        return item + ArrivalDifference(line.arrival);
     }
-    if (line.kind == MessageLine)
-        return line.keyName + " " + Printable(playerLine.substr(playerLine.find(" wParam=") + 1));
+    if (line.kind == MessageLine) {
+        std::string fields = playerLine.substr(playerLine.find(" wParam=") + 1);
+        return line.keyName + " " + Printable(fields.substr(0, fields.find(" posted to the key window")));
+    }
     switch (line.kind) {
     case FrontKeyWindowLine:
         return "front:key";

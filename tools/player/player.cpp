@@ -1,12 +1,13 @@
 // A stand-in player: the two windows the plug-in looks for, and a log of
-// every key message that reaches the key window and of each window that
+// every key message that reaches either and of each window that
 // comes to the front. Its command line is kPlayerUsage (player_usage.h),
 // printed by Usage().
 //
 // Each log line, on standard output and in the --log file, is written by
 // player_log_format.h: "ready" once both windows exist, each key message
 // (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP: each its kind; the other
-// keyboard messages, WM_CHAR and the like, as "message"), each
+// keyboard messages, WM_CHAR and the like, as "message"; at either window,
+// posted or sent), each
 // window that comes to the front, "mark RUN.N" for each mark
 // (player_protocol.h) that reaches the key window, and "closed" at the end.
 // It exits when either window is closed or a line "quit" arrives on standard
@@ -36,34 +37,6 @@ const int kShownLines = 8;
 std::string shownLines[kShownLines];
 int nextShownLine = 0;
 
-struct KeyName {
-    WPARAM key;
-    const char* name;
-};
-
-const KeyName kKeyNames[] = {
-    { VK_LEFT, "Left" },
-    { VK_UP, "Up" },
-    { VK_RIGHT, "Right" },
-    { VK_DOWN, "Down" },
-    { VK_RETURN, "Return" },
-    { VK_SPACE, "Space" },
-    { VK_ESCAPE, "Escape" },
-};
-
-std::string NameOfKey(WPARAM key)
-{
-    for (const KeyName& known : kKeyNames) {
-        if (known.key == key)
-            return known.name;
-    }
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
-        return std::string(1, static_cast<char>(key));
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(key));
-    return hex;
-}
-
 void Log(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
@@ -74,14 +47,20 @@ void Log(const std::string& line)
     }
 }
 
-void LogKey(UINT message, WPARAM wParam, LPARAM lParam)
+// How the message being handled came to window.
+Arrival ArrivalAt(HWND window)
+{
+    return Arrival { InSendMessage() != FALSE, window == keyWindow };
+}
+
+void LogKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PlayerLogKind kind = message == WM_KEYDOWN ? KeyDownLine
         : message == WM_KEYUP                  ? KeyUpLine
         : message == WM_SYSKEYDOWN             ? SysKeyDownLine
                                                : SysKeyUpLine;
-    std::string line = KeyLogLine(kind, NameOfKey(wParam), static_cast<unsigned long>(wParam),
-        static_cast<unsigned long>(lParam));
+    std::string line = KeyLogLine(kind, KeyName(static_cast<unsigned long>(wParam)),
+        static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam), ArrivalAt(window));
     Log(line);
     shownLines[nextShownLine] = line;
     nextShownLine = (nextShownLine + 1) % kShownLines;
@@ -132,11 +111,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-        if (window == keyWindow) {
-            LogKey(message, wParam, lParam);
-            return 0;
-        }
-        break;
+        // At either window: a key meant for the key window that reached
+        // the focus window is told apart, not lost.
+        LogKey(window, message, wParam, lParam);
+        return 0;
     case WM_ACTIVATE:
         // Told by class: a window comes to the front while it is being made,
         // before its handle is known here.
@@ -159,9 +137,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             PostQuitMessage(0);
         return 0;
     default:
-        if (message >= WM_KEYFIRST && message <= WM_KEYLAST && window == keyWindow) {
+        if (message >= WM_KEYFIRST && message <= WM_KEYLAST) {
             Log(MessageLogLine(NameOfMessage(message), static_cast<unsigned long>(wParam),
-                static_cast<unsigned long>(lParam)));
+                static_cast<unsigned long>(lParam), ArrivalAt(window)));
             return 0;
         }
         if (message == markMessage && markMessage != 0) {

@@ -10,6 +10,40 @@ const char kClosed[] = "closed";
 const char kFrontKeyWindow[] = "front key window";
 const char kFrontFocusWindow[] = "front focus window";
 
+struct NamedKey {
+    unsigned long virtualKey;
+    const char* name;
+};
+
+// Beside the letters and digits, which are named by themselves.
+const NamedKey kNamedKeys[] = {
+    { 0x25, "Left" }, // VK_LEFT
+    { 0x26, "Up" }, // VK_UP
+    { 0x27, "Right" }, // VK_RIGHT
+    { 0x28, "Down" }, // VK_DOWN
+    { 0x0D, "Return" }, // VK_RETURN
+    { 0x20, "Space" }, // VK_SPACE
+    { 0x1B, "Escape" }, // VK_ESCAPE
+};
+
+// The words after lParam: " posted to the key window".
+std::string ArrivalWords(Arrival arrival)
+{
+    return std::string(arrival.sent ? " sent" : " posted") + " to the " + (arrival.atKeyWindow ? "key" : "focus")
+        + " window";
+}
+
+// The five words of ArrivalWords, from words[first].
+bool ReadArrival(const std::vector<std::string>& words, std::size_t first, Arrival* arrival)
+{
+    if (words.size() != first + 5 || (words[first] != "posted" && words[first] != "sent") || words[first + 1] != "to"
+        || words[first + 2] != "the" || (words[first + 3] != "key" && words[first + 3] != "focus")
+        || words[first + 4] != "window")
+        return false;
+    *arrival = Arrival { words[first] == "sent", words[first + 3] == "key" };
+    return true;
+}
+
 // Reads digits of the base given, the whole of text, as a value of 32 bits.
 bool ReadDigits(const std::string& text, unsigned base, unsigned long* value)
 {
@@ -59,7 +93,7 @@ bool SplitWords(const std::string& text, std::vector<std::string>* words)
 
 PlayerLogLine Line(PlayerLogKind kind)
 {
-    return PlayerLogLine { kind, "", 0, 0, 0, 0 };
+    return PlayerLogLine { kind, "", 0, 0, 0, 0, kPostedToKeyWindow };
 }
 
 PlayerLogLine ReadKey(const std::vector<std::string>& words)
@@ -67,7 +101,8 @@ PlayerLogLine ReadKey(const std::vector<std::string>& words)
     bool down = words[1] == "down";
     PlayerLogLine line = Line(words[0] == "key" ? (down ? KeyDownLine : KeyUpLine) : (down ? SysKeyDownLine : SysKeyUpLine));
     line.keyName = words[2];
-    if (!ReadHexField(words[3], "wParam", &line.wParam) || !ReadHexField(words[4], "lParam", &line.lParam))
+    if (!ReadHexField(words[3], "wParam", &line.wParam) || !ReadHexField(words[4], "lParam", &line.lParam)
+        || !ReadArrival(words, 5, &line.arrival))
         return Line(OtherLine);
     return line;
 }
@@ -84,26 +119,40 @@ PlayerLogLine ReadMark(const std::string& number)
 
 }
 
+std::string KeyName(unsigned long virtualKey)
+{
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.virtualKey == virtualKey)
+            return named.name;
+    }
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return std::string(1, static_cast<char>(virtualKey));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02lX", virtualKey);
+    return hex;
+}
+
 std::string ReadyLogLine()
 {
     return kReady;
 }
 
-std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned long wParam, unsigned long lParam)
+std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned long wParam, unsigned long lParam,
+    Arrival arrival)
 {
     char fields[48];
     std::snprintf(fields, sizeof fields, " wParam=0x%02lX lParam=0x%08lX", wParam, lParam);
     const char* words = kind == KeyDownLine ? "key down " : kind == KeyUpLine ? "key up "
         : kind == SysKeyDownLine                ? "syskey down "
                                                 : "syskey up ";
-    return words + name + fields;
+    return words + name + fields + ArrivalWords(arrival);
 }
 
-std::string MessageLogLine(const std::string& name, unsigned long wParam, unsigned long lParam)
+std::string MessageLogLine(const std::string& name, unsigned long wParam, unsigned long lParam, Arrival arrival)
 {
     char fields[48];
     std::snprintf(fields, sizeof fields, " wParam=0x%02lX lParam=0x%08lX", wParam, lParam);
-    return "message " + name + fields;
+    return "message " + name + fields + ArrivalWords(arrival);
 }
 
 bool IsKeyKind(PlayerLogKind kind)
@@ -139,12 +188,13 @@ PlayerLogLine ReadPlayerLogLine(const std::string& text)
     std::vector<std::string> words;
     if (!SplitWords(text, &words))
         return Line(OtherLine);
-    if (words.size() == 5 && (words[0] == "key" || words[0] == "syskey") && (words[1] == "down" || words[1] == "up"))
+    if (words.size() == 10 && (words[0] == "key" || words[0] == "syskey") && (words[1] == "down" || words[1] == "up"))
         return ReadKey(words);
-    if (words.size() == 4 && words[0] == "message") {
+    if (words.size() == 9 && words[0] == "message") {
         PlayerLogLine line = Line(MessageLine);
         line.keyName = words[1];
-        if (!ReadHexField(words[2], "wParam", &line.wParam) || !ReadHexField(words[3], "lParam", &line.lParam))
+        if (!ReadHexField(words[2], "wParam", &line.wParam) || !ReadHexField(words[3], "lParam", &line.lParam)
+            || !ReadArrival(words, 4, &line.arrival))
             return Line(OtherLine);
         return line;
     }
