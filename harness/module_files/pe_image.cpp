@@ -11,6 +11,8 @@ const std::uint64_t kSectionHeaderSize = 40;
 const std::uint64_t kExportDirectorySize = 40;
 const std::uint32_t kMostDirectories = 16;
 const std::size_t kLongestExportName = 512;
+const std::uint64_t kImportDescriptorSize = 20;
+const std::uint32_t kMostImports = 256;
 
 struct Section {
     std::uint32_t address, size, rawOffset, rawSize;
@@ -115,6 +117,26 @@ PeImage ReadExports(PeImage image, const Bytes& bytes, const std::vector<Section
     return image;
 }
 
+// The DLL names of the import directory at rva, up to its end or the first
+// entry that cannot be read.
+std::vector<std::string> ReadImports(const Bytes& bytes, const std::vector<Section>& sections, std::uint32_t rva)
+{
+    std::vector<std::string> names;
+    std::uint64_t descriptor = 0;
+    if (!FileOffset(sections, rva, &descriptor))
+        return names;
+    for (std::uint32_t i = 0; i < kMostImports && bytes.Has(descriptor, kImportDescriptorSize);
+         ++i, descriptor += kImportDescriptorSize) {
+        std::uint32_t nameRva = bytes.U32(descriptor + 12);
+        std::uint64_t at = 0;
+        std::string name;
+        if (nameRva == 0 || !FileOffset(sections, nameRva, &at) || !bytes.Name(at, &name) || name.empty())
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
 }
 
 PeImage ReadPeImage(const std::string& file)
@@ -171,5 +193,13 @@ PeImage ReadPeImage(const std::string& file)
 
     // No export directory at all: it exports nothing.
     std::uint32_t exports = directories >= 1 ? bytes.U32(optional + 96) : 0;
-    return exports ? ReadExports(image, bytes, sections, exports) : image;
+    if (exports) {
+        image = ReadExports(image, bytes, sections, exports);
+        if (image.stop != PeStop::kRead)
+            return image;
+    }
+    std::uint32_t imports = directories >= 2 ? bytes.U32(optional + 104) : 0;
+    if (imports)
+        image.imports = ReadImports(bytes, sections, imports);
+    return image;
 }

@@ -60,6 +60,9 @@ struct PeImage {
     std::uint16_t optionalSize = 0;
     std::uint16_t magic = 0;
     std::vector<std::string> exports;
+    // The DLLs it imports from, by name, as far as its import directory can
+    // be read: for the words of a load that failed, never for a verdict.
+    std::vector<std::string> imports;
 };
 
 PeImage ReadPeImage(const std::string& bytes);

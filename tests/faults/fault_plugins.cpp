@@ -48,8 +48,21 @@
 //   close_out     HandleKey closes the standard output handle
 //   set_std       HandleKey sets the standard output and error handles to
 //                 none
-//   slow_load     DllMain takes 1 s when the DLL is loaded
+//   slow_load     DllMain takes 0.5 s when the DLL is loaded
 //   fail_load     DllMain returns FALSE when the DLL is loaded
+//   sent_key      key 37 sends X with SendMessageA, past the player's queue
+//   broadcast_key key 37 posts X to HWND_BROADCAST: every top-level window
+//   front_key     key 37 posts X to the window in front (GetForegroundWindow)
+//   keeps_nothing HandleKey posts X as the real plug-in does, then returns
+//                 with EBX, ESI, EDI and EBP changed, the direction flag set,
+//                 the x87 rounding mode and MXCSR's flush-to-zero changed
+//   needs_runtime imports a DLL named as mingw's shared runtime, which is not
+//                 shipped (a build linked the default mingw way)
+//   cxx_bool      HandleKey returns a C++ bool as BOOL: 0xABCDEF00 for false
+//   second_box    Configure shows its About box, then a second box
+//   yes_no_box    Configure shows its box with Yes and No, no OK
+//   key_box       HandleKey shows a box before it posts X
+//   slow_key      HandleKey takes 1.2 s before it posts X
 // A plug-in that posts X for key 37 posts it as the real one does, unless its
 // fault is in how.
 #include <windows.h>
@@ -64,6 +77,42 @@
 #define EXPORT_CALL WINAPI
 #else
 #define EXPORT_CALL WINAPIV
+#endif
+
+#if FAULT_IS(keeps_nothing)
+// The export is a thunk: it calls the C++ HandleKey with its three slots,
+// then changes all that a cdecl function must keep, and returns.
+#define HandleKey HandleKeyItself
+asm(R"(
+    .text
+    .globl _HandleKey
+_HandleKey:
+    pushl 12(%esp)
+    pushl 12(%esp)
+    pushl 12(%esp)
+    call _HandleKeyItself
+    addl $12, %esp
+    movl $0x0BADF00D, %ebx
+    movl $0x0BADF00D, %esi
+    movl $0x0BADF00D, %edi
+    movl $0x0BADF00D, %ebp
+    subl $4, %esp
+    fnstcw (%esp)
+    xorw $0x0C00, (%esp)
+    fldcw (%esp)
+    stmxcsr (%esp)
+    orl $0x8040, (%esp)
+    ldmxcsr (%esp)
+    addl $4, %esp
+    std
+    ret
+)");
+#endif
+
+#if FAULT_IS(needs_runtime)
+// Built as libgcc_s_dw2-1.dll in a folder of its own, never beside a
+// plug-in.
+extern "C" __declspec(dllimport) int RuntimeHelper(int value);
 #endif
 
 namespace {
@@ -233,6 +282,11 @@ int EXPORT_CALL Configure(HWND owner)
 #endif
 #if FAULT_IS(other_box)
     return MessageBoxA(owner, "A box whose caption is not About.", "Settings", MB_OK);
+#elif FAULT_IS(second_box)
+    MessageBoxA(owner, "Remote Bridge", "About", MB_OK);
+    return MessageBoxA(owner, "Thank you for using it.", "Goodbye", MB_OK);
+#elif FAULT_IS(yes_no_box)
+    return MessageBoxA(owner, "Check for updates?", "About", MB_YESNO);
 #else
     (void)owner;
     return IDOK;
@@ -347,8 +401,39 @@ BOOL EXPORT_CALL HandleKey(BOOL, WORD code, WORD)
     SetStdHandle(STD_ERROR_HANDLE, NULL);
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
-#elif FAULT_IS(stdcall)
+#elif FAULT_IS(stdcall) || FAULT_IS(keeps_nothing)
     // The key a host expects, so that only the calling convention is wrong.
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(sent_key)
+    HWND player = FindWindowA(kKeyWindowClass, NULL);
+    if (code == 37 && player) {
+        SendMessageA(player, WM_KEYDOWN, 'X', 0);
+        SendMessageA(player, WM_KEYUP, 'X', 0);
+    }
+#elif FAULT_IS(broadcast_key)
+    if (code == 37) {
+        PostMessageA(HWND_BROADCAST, WM_KEYDOWN, 'X', 0);
+        PostMessageA(HWND_BROADCAST, WM_KEYUP, 'X', 0);
+    }
+#elif FAULT_IS(front_key)
+    if (code == 37) {
+        PostMessageA(GetForegroundWindow(), WM_KEYDOWN, 'X', 0);
+        PostMessageA(GetForegroundWindow(), WM_KEYUP, 'X', 0);
+    }
+#elif FAULT_IS(needs_runtime)
+    if (code == 37 && RuntimeHelper(1))
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(cxx_bool)
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+    return code == 37 ? 1 : static_cast<BOOL>(0xABCDEF00);
+#elif FAULT_IS(key_box)
+    MessageBoxA(NULL, "HandleKey was called", "Debug", MB_OK);
+    if (code == 37)
+        PostX(WM_KEYDOWN, WM_KEYUP, 0);
+#elif FAULT_IS(slow_key)
+    Sleep(1200);
     if (code == 37)
         PostX(WM_KEYDOWN, WM_KEYUP, 0);
 #endif
@@ -376,7 +461,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         AddVectoredExceptionHandler(1, LookAndPassOn);
 #elif FAULT_IS(slow_load)
     if (reason == DLL_PROCESS_ATTACH)
-        Sleep(1000);
+        Sleep(500);
 #elif FAULT_IS(fail_load)
     if (reason == DLL_PROCESS_ATTACH)
         return FALSE;

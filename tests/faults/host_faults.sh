@@ -162,6 +162,38 @@ a line read from standard input by the C runtime's fgets | reads_input | key 37\
 the standard output handle closed       | close_out     | key 37\nexpect answer 1\n | 1 | $one_fault | line 1: HandleKey closed the standard output handle: a plug-in must leave the host's alone
 the standard handles set to none        | set_std       | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 2 plug-in faults | line 1: HandleKey replaced the standard error handle: a plug-in must leave the host's alone
 EOF
+
+    # A plug-in that reads standard input finds its end at once, whatever
+    # the host's own is: here a pipe that stays open, as a terminal does.
+    open_input_case() {
+        printf 'key 37\nexpect answer 1\n' >"$work/key.script"
+        mkfifo "$work/open"
+        sleep 60 >"$work/open" &
+        holder=$!
+        check_input=$work/open
+        name="a plug-in that reads standard input, the host's a pipe left open"
+        check_run "$name" "$bound" "$wine" run "$host" \
+            "$quick" "$quick_ms" "$faults/reads_input_plugin.dll" "$work/key.script"
+        kill "$holder"
+        expect 0 "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect answer 1"
+    }
+    side_by_side open_input_case
+
+    # What a call leaves behind, and how it answers: a cdecl function keeps
+    # what its caller relies on, a DLL it imports must be there, a BOOL is 0
+    # or 1, a box is Configure's alone and has OK, a key goes to the
+    # player's key window whatever window is in front.
+    cdecl='a cdecl function keeps EBX, ESI, EDI and EBP, the direction flag clear, and the x87 control word and MXCSR as it found them'
+    changed='EBX changed (0x[0-9A-F]* -> 0x0BADF00D), ESI changed (0x[0-9A-F]* -> 0x0BADF00D), EDI changed (0x[0-9A-F]* -> 0x0BADF00D), EBP changed (0x[0-9A-F]* -> 0x0BADF00D), the x87 control word changed (0x[0-9A-F]* -> 0x[0-9A-F]*), MXCSR changed (0x[0-9A-F]* -> 0x[0-9A-F]*), the direction flag set'
+    cases <<EOF
+registers, flags and control words changed by HandleKey | keeps_nothing | key 37\nexpect answer 1\nkey 37\nexpect answer 1\n | 1 | host: 2 events; 2 of 2 expectations met; 0 bad lines; 1 plug-in faults | re:line 1: HandleKey returned with $changed: $cdecl
+an import of mingw's shared runtime, not shipped | needs_runtime | key 37\nexpect answer 1\n | 1 | host: 0 events; 0 of 0 expectations met; 0 bad lines; 1 plug-in faults | re:host: cannot load the plug-in .*needs_runtime_plugin\.dll (Windows error 126): it imports libgcc_s_dw2-1\.dll, which is neither beside it nor on the DLL search path: a mingw build links its runtime in with -static-libgcc -static-libstdc++
+a C++ bool returned as BOOL, false with its upper bits set | cxx_bool | key 44\nexpect answer 0\n | 1 | host: 1 events; 0 of 1 expectations met; 0 bad lines; 1 plug-in faults | line 1: HandleKey returned 0xABCDEF00, which is no BOOL of 0 or 1: the host reads any non-zero as yes
+a second box after the About box | second_box | about\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | line 1: Configure showed a second box: the About box is one box: the box "Goodbye": "Thank you for using it." [OK]; the host pressed OK
+an About box of Yes and No | yes_no_box | about\n | 1 | host: 1 events; 0 of 0 expectations met; 0 bad lines; 1 plug-in faults | line 1: Configure's box has no OK button: the About box has OK alone: the box "About": "Check for updates?" [Yes] [No]; the host pressed No
+a box shown by HandleKey | key_box | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | line 1: HandleKey showed a box: only Configure shows one, the About box: the box "Debug": "HandleKey was called" [OK]; the host pressed OK
+keys posted to the window in front, the host's | front_key | key 37\nexpect answer 1\n | 1 | host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults | line 1: HandleKey sent keys to the window in front, the host's own, which received +X, -X: a plug-in posts its keys to the player's key window, found by its class, wherever the front is
+EOF
 fi
 
 if in_part bounds; then
@@ -176,10 +208,10 @@ if in_part bounds; then
     side_by_side run_case "Configure that never returns" 'about\n' 1 "$one_key" \
         "host: Configure (line 1) did not return within 1 s" --answer-about "$quick" "$short_ms" \
         "$faults/hang_about_plugin.dll"
-    # DllMain takes 1 s: over a bound of 200 ms, within one of 4 s.
-    side_by_side run_case "DllMain that takes 1 s, over the bound" 'key 37\nexpect answer 1\n' 1 "$no_event" \
+    # DllMain takes 0.5 s: over a bound of 200 ms, within one of 4 s.
+    side_by_side run_case "DllMain that takes 0.5 s, over the bound" 'key 37\nexpect answer 1\n' 1 "$no_event" \
         "host: DllMain (loading the plug-in) did not return within 200 ms" "$quick" 200 "$faults/slow_load_plugin.dll"
-    side_by_side run_case "DllMain that takes 1 s, within the bound" 'key 37\nexpect answer 1\n' 0 \
+    side_by_side run_case "DllMain that takes 0.5 s, within the bound" 'key 37\nexpect answer 1\n' 0 \
         "host: 1 events; 1 of 1 expectations met; 0 bad lines" "    ok: expect answer 1" "$quick" 4000 \
         "$faults/slow_load_plugin.dll"
     side_by_side run_case "DllMain that never returns" 'key 37\nexpect answer 1\n' 1 "$no_event" \
@@ -187,8 +219,14 @@ if in_part bounds; then
         "$faults/hang_load_plugin.dll"
     side_by_side run_case "an About box of another caption is answered, and named" 'about\nexpect answer 1\n' 0 \
         "host: 1 events; 1 of 1 expectations met; 0 bad lines" \
-        'line 1: about: the box returned 1; the host pressed OK in the box "Settings": "A box whose caption is not About."' \
+        'line 1: about: the box returned 1; the host pressed OK in the box "Settings": "A box whose caption is not About." [OK]' \
         --answer-about "$quick" "$quick_ms" "$faults/other_box_plugin.dll"
+    # A call that returns within its bound, but late: the host's thread was
+    # held that long.
+    side_by_side run_case "HandleKey that takes 1.2 s" 'key 37\nexpect answer 1\n' 1 \
+        "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
+        "re:line 1: HandleKey took [0-9]*\.[0-9] s to return: the host's thread, and the remote with it, waits that long; a call should return within 1 s" \
+        "$quick" 4000 "$faults/slow_key_plugin.dll"
     side_by_side run_case "a Configure that shows no box is a fault" 'about\nexpect answer 1\n' 1 \
         "host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
         "line 1: about: the box returned 1, but no box appeared: Configure must show its box" \
@@ -330,6 +368,18 @@ if in_part player; then
     host "a WM_CHAR posted between X's key messages" --player-log "$work/player.log" "$faults/char_key_plugin.dll"
     expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines" \
         "line 2: NOT MET: expect received +X -X: item 2 should be -X, was WM_CHAR wParam=0x78 lParam=0x00000000"
+
+    # A key reaches the player posted to its key window, or it is told how
+    # it came: sent past the queue, or broadcast to every window.
+    printf 'key 37\nexpect received +X -X\n' >"$work/in"
+    host "X sent with SendMessageA" --player-log "$work/player.log" "$faults/sent_key_plugin.dll"
+    expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
+        "line 1: the player received +X sent, not posted, -X sent, not posted: a plug-in posts its keys (PostMessageA), never sends them, so that a player that does not answer cannot hold the host" \
+        "line 2: NOT MET: expect received +X -X: item 1 should be +X, was +X sent, not posted"
+    host "X posted to HWND_BROADCAST" --player-log "$work/player.log" "$faults/broadcast_key_plugin.dll"
+    expect 1 "host: 1 events; 0 of 1 expectations met; 0 bad lines; 1 plug-in faults" \
+        "line 1: HandleKey sent keys to every window: a hidden window of the host's, which no plug-in has reason to touch, received them (HWND_BROADCAST?): a plug-in posts its keys to the player's key window alone" \
+        "re:line 2: NOT MET: expect received +X -X: item [12] should be [-+]X, was +X at the focus window"
 
     # Keys that come after their event's end are no later event's.
     printf 'key 28\nexpect received nothing\nwait 500\nkey 37\nexpect received +X -X\n' >"$work/in"

@@ -22,15 +22,19 @@
 
 namespace {
 
-// Passes when the callee left its argument slots for the caller to remove.
+// Passes when the callee returned as a cdecl function does: its argument
+// slots left for the caller to remove, and what a caller keeps kept.
 ::testing::AssertionResult CdeclCall(const void* function, std::vector<DWORD> slots, DWORD* result)
 {
-    int removed = -1;
-    *result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &removed);
-    if (removed == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the callee removed " << removed << " bytes of its "
-                                         << 4 * slots.size() << " bytes of arguments: not cdecl";
+    CallEffects effects = {};
+    *result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &effects);
+    if (effects.bytesRemoved != 0)
+        return ::testing::AssertionFailure() << "the callee removed " << effects.bytesRemoved << " bytes of its "
+                                             << 4 * slots.size() << " bytes of arguments: not cdecl";
+    std::string changed = KeptChanged(effects.before, effects.after);
+    if (!changed.empty())
+        return ::testing::AssertionFailure() << "the callee returned with " << changed;
+    return ::testing::AssertionSuccess();
 }
 
 template <class Function>

@@ -1,43 +1,59 @@
-// The About box's watcher: from a thread of its own (the box holds the
-// calling thread) it watches for the dialog box that the thread calling
-// Configure shows, whatever its caption, and presses OK in it when
-// answering, or else tells the watcher that a person is reading it, which
-// stops the call's bound, and that it was closed, which starts the bound
-// again.
+// The boxes a call into the plug-in shows. The host's main thread waits
+// while the plug-in's thread makes a call, and looks for the dialog boxes of
+// that thread every few milliseconds (Look). Configure shows one box, the
+// About box, with OK: the host presses OK in it when answering, or else
+// tells the watcher that a person is reading it, which stops the call's
+// bound, and that it was closed, which starts the bound again. Every other
+// box (a second one, one without OK, any box of another call) is a fault of
+// the plug-in: it is named by its caption, text and buttons, and the host
+// presses a button in it, so that the call goes on and never reads as one
+// that did not return.
 #ifndef TOOLS_HOST_BOX_WATCHER_H
 #define TOOLS_HOST_BOX_WATCHER_H
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 class BoxWatcher {
 public:
-    // Starts watching for a box of the thread, shown for script line `line`;
-    // bound is the call's, within which an answering watcher gives up.
-    BoxWatcher(DWORD thread, DWORD bound, bool answering, int line);
+    // Watches the boxes of thread during the call `call` ("Configure") for
+    // script line `line`. aboutBox: the call is
+    // Configure; person: a person at the display closes its box. bound is
+    // the call's, within which the press of a button must be taken.
+    BoxWatcher(DWORD thread, int line, const std::string& call, bool aboutBox, bool person, DWORD bound);
 
-    // Once Configure has returned: whether a box appeared, and what was done
-    // with it.
-    bool Finish(std::string* what);
+    // Looks once at the thread's boxes, and acts on each new one.
+    void Look();
+
+    // Once the call has returned: whether an About box appeared, and what
+    // became of it; the faults said; how long a person had it up.
+    bool Appeared() const { return appeared; }
+    const std::string& Note() const { return note; }
+    int Faults() const { return faults; }
+    DWORD PersonMs() const { return personMs; }
 
 private:
-    static DWORD WINAPI Main(LPVOID self);
-    static BOOL CALLBACK FindText(HWND child, LPARAM found);
     static std::string Describe(HWND box);
-    void Watch();
-    void WaitUntilClosed(HWND box);
-    void Answer(HWND box, const std::string& described);
+    // Presses the box's OK, or else its Cancel, No or first button: the name
+    // of the button pressed, or "" (why in *problem).
+    std::string Press(HWND box, std::string* problem);
+    void Fault(const std::string& what);
 
     DWORD boxThread;
-    DWORD timeoutMs;
-    bool answer;
     int scriptLine;
-    HANDLE stop;
-    HANDLE watcher;
-    HDESK desktop = nullptr; // the desktop of the thread that shows the box
+    std::string callName;
+    bool about;
+    bool byPerson;
+    DWORD timeoutMs;
+    std::set<HWND> seen;
+    HWND personBox = nullptr; // the About box a person is reading
+    DWORD personSince = 0;
     bool appeared = false;
     std::string note;
+    int faults = 0;
+    DWORD personMs = 0;
 };
 
 #endif

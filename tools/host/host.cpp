@@ -4,8 +4,8 @@
 //
 // Without SCRIPT it reads standard input, until a "quit" line or its end.
 // Either way the whole script is read before any code of the plug-in runs,
-// with the handle and never the C runtime's stdin, which the plug-in shares:
-// a plug-in that reads standard input finds its end, not the script.
+// and in the process that runs none: the plug-in's standard input is empty,
+// whatever the host's is, so a plug-in that reads it finds its end at once.
 // With --player-log it follows the stand-in player's log and shows what the
 // player received for each event; --answer-about presses OK in each About
 // box, for runs with nobody at the screen. Exits 0 only when the script
@@ -50,6 +50,8 @@ const unsigned long kLongestCallTimeoutMs = 600000;
 
 struct Options {
     HANDLE records = nullptr; // set in the worker alone
+    HANDLE script = nullptr;  // the worker's, without SCRIPT: the pipe it comes on
+    bool scriptReadFailed = false;
     std::wstring pluginPath;
     std::wstring scriptPath;
     std::wstring playerLogPath;
@@ -127,8 +129,10 @@ int ReadOptions(int argc, wchar_t** argv, int first, Options* options)
 
 // The script's lines, read through file (a script is bytes: no end-of-file
 // character, no line-end translation) up to its end or a "quit" line; read
-// is false when a read failed, which drops the line it cut short.
-std::vector<std::string> ReadScript(HANDLE file, bool* read)
+// is false when a read failed, which drops the line it cut short. bytes,
+// when given, gets the bytes of the lines read, which read again give the
+// same lines.
+std::vector<std::string> ReadScript(HANDLE file, bool* read, std::string* bytes = nullptr)
 {
     char buffer[4096];
     DWORD got = 0;
@@ -148,11 +152,15 @@ std::vector<std::string> ReadScript(HANDLE file, bool* read)
             if (got == 0)
                 return ScriptReader::kEnd;
         }
+        if (bytes)
+            *bytes += buffer[at];
         return static_cast<unsigned char>(buffer[at++]);
     });
     std::vector<std::string> lines;
     std::string text;
+    std::string::size_type whole = 0;
     while (reader.NextLine(&text)) {
+        whole = bytes ? bytes->size() : 0;
         lines.push_back(text);
         ScriptLine line;
         std::string error;
@@ -160,6 +168,8 @@ std::vector<std::string> ReadScript(HANDLE file, bool* read)
             break;
     }
     *read = !reader.Failed();
+    if (bytes && !*read)
+        bytes->resize(whole);
     return lines;
 }
 
@@ -194,6 +204,14 @@ int Watch(Options options)
         Complain("host: %s is not a plug-in: %s\n", Utf8(given.c_str()).c_str(), problem.c_str());
         return kNoPlugin;
     }
+    // Standard input is the script's alone: read here, whole, before any of
+    // the plug-in runs, and handed to the worker on a pipe of its own. The
+    // worker's standard input, which the plug-in shares, is empty.
+    WorkerScript script;
+    if (options.scriptPath.empty()) {
+        script.given = true;
+        ReadScript(GetStdHandle(STD_INPUT_HANDLE), &script.read, &script.bytes);
+    }
     std::vector<std::wstring> arguments;
     if (!options.playerLogPath.empty())
         arguments.insert(arguments.end(), { L"--player-log", options.playerLogPath });
@@ -203,7 +221,7 @@ int Watch(Options options)
     arguments.push_back(options.pluginPath);
     if (!options.scriptPath.empty())
         arguments.push_back(options.scriptPath);
-    return WatchWorker(arguments, options.callTimeoutMs);
+    return WatchWorker(arguments, options.callTimeoutMs, script);
 }
 
 // The worker: loads the plug-in and runs the script, telling the watcher
@@ -213,7 +231,7 @@ int Work(const Options& options)
     StartWorkerLink(options.records);
     // Ctrl-C is the watcher's to report; the worker is ended by it.
     SetConsoleCtrlHandler(nullptr, TRUE);
-    HANDLE scriptFile = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE scriptFile = options.script;
     if (!options.scriptPath.empty()) {
         scriptFile = CreateFileW(options.scriptPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
             OPEN_EXISTING, 0, nullptr);
@@ -227,8 +245,9 @@ int Work(const Options& options)
     }
     bool scriptRead = true;
     std::vector<std::string> script = ReadScript(scriptFile, &scriptRead);
-    if (!options.scriptPath.empty())
-        CloseHandle(scriptFile);
+    CloseHandle(scriptFile);
+    // The watcher's read of standard input failed where this one ended.
+    scriptRead = scriptRead && !options.scriptReadFailed;
     PlayerLog player;
     if (!options.playerLogPath.empty()) {
         std::string problem = player.Open(options.playerLogPath.c_str());
@@ -277,15 +296,18 @@ int Work(const Options& options)
 }
 
 // What the watcher hands the worker after kWorkerOption (watcher.h), in
-// this order: the record pipe, and the report's own standard output and
-// error (0: none).
+// this order: the record pipe, the report's own standard output and error
+// (0: none), the pipe the script comes on (0: the worker opens SCRIPT), and
+// 1 when the watcher's read of the script failed (else 0).
 struct WorkerHandles {
     HANDLE records;
     HANDLE reportOut;
     HANDLE reportErr;
+    HANDLE script;
+    bool scriptReadFailed;
 };
-// The option and its three handles.
-const int kWorkerArguments = 4;
+// The option and what follows it.
+const int kWorkerArguments = 6;
 
 HANDLE HandleArgument(const wchar_t* text)
 {
@@ -297,7 +319,8 @@ bool ReadWorkerHandles(int argc, wchar_t** argv, WorkerHandles* handles)
 {
     if (argc <= kWorkerArguments || std::wcscmp(argv[1], kWorkerOption) != 0)
         return false;
-    *handles = WorkerHandles { HandleArgument(argv[2]), HandleArgument(argv[3]), HandleArgument(argv[4]) };
+    *handles = WorkerHandles { HandleArgument(argv[2]), HandleArgument(argv[3]), HandleArgument(argv[4]),
+        HandleArgument(argv[5]), std::wcscmp(argv[6], L"1") == 0 };
     return true;
 }
 
@@ -324,8 +347,12 @@ int wmain(int argc, wchar_t** argv)
         if (GetFileType(worker.records) != FILE_TYPE_PIPE)
             return Usage();
         options.records = worker.records;
+        options.script = worker.script;
+        options.scriptReadFailed = worker.scriptReadFailed;
         // Not for what the plug-in starts.
         SetHandleInformation(options.records, HANDLE_FLAG_INHERIT, 0);
+        if (options.script)
+            SetHandleInformation(options.script, HANDLE_FLAG_INHERIT, 0);
         UseReportStreams(ReportStream(worker.reportOut), ReportStream(worker.reportErr));
         first = 1 + kWorkerArguments;
     }

@@ -1,6 +1,10 @@
 #include "plugin_calls.h"
 
+#include "box_watcher.h"
+#include "pe_image.h"
+#include "plugin_image.h"
 #include "output.h"
+#include "player_log_format.h"
 #include "script.h"
 #include "stack_probe.h"
 #include "worker_link.h"
@@ -10,6 +14,9 @@
 namespace {
 
 const char kHostClass[] = "HostSimulatorWindow";
+// A call that holds the host's thread longer is slow: the remote waits with
+// it. Time a person has the About box up does not count.
+const DWORD kSlowCallMs = 1000;
 // How much of a returned name is read at most.
 const size_t kLongestFunctionName = 4096;
 const unsigned kMostProgrammableFunctions = 256;
@@ -30,29 +37,106 @@ void Calls::Make(int line, const char* name, const std::function<void()>& job)
     SendTally();
     Record(CallRecord(line, name));
     StandardHandles before;
-    if (!thread.Run(job))
+    BoxWatcher boxes(thread.Id(), line, name, aboutNext, personNext, timeoutMs);
+    aboutNext = false;
+    DWORD start = GetTickCount();
+    if (!thread.Run(job, [&] { boxes.Look(); }))
         EndRunFailed("host: the plug-in ended the calling thread in " + CallInProgress());
+    DWORD took = GetTickCount() - start - boxes.PersonMs();
     // What the plug-in printed with the C runtime the host shares goes
     // out now, to the watcher, as the plug-in's.
     std::fflush(stdout);
     std::fflush(stderr);
     Record("done");
+    aboutAppeared = boxes.Appeared();
+    aboutNote = boxes.Note();
+    tally.pluginFaults += boxes.Faults();
     CheckHandles(line, name, before);
+    CheckHostWindows(line, name);
+    CheckTime(line, name, took);
+    SendTally();
     EndCall();
+}
+
+void Calls::NextShowsAboutBox(bool person)
+{
+    aboutNext = true;
+    personNext = person;
 }
 
 DWORD Calls::Export(int line, const char* name, const void* function, std::vector<DWORD> slots)
 {
     DWORD result = 0;
-    int removed = 0;
-    Make(line, name, [&] { result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &removed); });
-    if (removed != 0 && slipped.insert(name).second) {
+    CallEffects effects = {};
+    Make(line, name, [&] { result = CallWithSlots(function, slots.data(), static_cast<int>(slots.size()), &effects); });
+    std::string where = line ? "line " + std::to_string(line) : "host";
+    if (effects.bytesRemoved != 0 && slipped.insert(name).second) {
         ++tally.pluginFaults;
         SendTally();
-        Say("%s: %s removed %d bytes of its arguments: the host expects cdecl\n",
-            line ? ("line " + std::to_string(line)).c_str() : "host", name, removed);
+        Say("%s: %s removed %d bytes of its arguments: the host expects cdecl\n", where.c_str(), name,
+            effects.bytesRemoved);
+    }
+    std::string changed = KeptChanged(effects.before, effects.after);
+    if (!changed.empty() && keptChanged.insert(name).second) {
+        ++tally.pluginFaults;
+        SendTally();
+        Say("%s: %s returned with %s: a cdecl function keeps EBX, ESI, EDI and EBP, the direction flag clear, and "
+            "the x87 control word and MXCSR as it found them\n",
+            where.c_str(), name, changed.c_str());
     }
     return result;
+}
+
+// The host's own windows take no key: one posted to the window in front
+// (the host's), or broadcast to every window (the hidden bystander too),
+// was meant for the player's key window.
+void Calls::CheckHostWindows(int line, const char* name)
+{
+    std::vector<HostWindowKey> keys = thread.TakeKeys();
+    if (keys.empty())
+        return;
+    bool broadcast = false;
+    std::string items;
+    for (const HostWindowKey& key : keys) {
+        broadcast = broadcast || key.atBystander;
+        if (key.atBystander)
+            continue;
+        PlayerLogKind kind = key.message == WM_KEYDOWN ? KeyDownLine
+            : key.message == WM_KEYUP                  ? KeyUpLine
+            : key.message == WM_SYSKEYDOWN             ? SysKeyDownLine
+            : key.message == WM_SYSKEYUP               ? SysKeyUpLine
+                                                       : MessageLine;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", key.message);
+        Arrival arrival = { key.sent, true };
+        unsigned long wParam = static_cast<unsigned long>(key.wParam);
+        unsigned long lParam = static_cast<unsigned long>(key.lParam);
+        std::string logged = kind == MessageLine ? MessageLogLine(hex, wParam, lParam, arrival)
+                                                 : KeyLogLine(kind, KeyName(wParam), wParam, lParam, arrival);
+        items += (items.empty() ? "" : ", ") + ReceivedItem(logged);
+    }
+    ++tally.pluginFaults;
+    std::string where = line ? "line " + std::to_string(line) : "host";
+    if (broadcast)
+        Say("%s: %s sent keys to every window: a hidden window of the host's, which no plug-in has reason to touch, "
+            "received them (HWND_BROADCAST?): a plug-in posts its keys to the player's key window alone\n",
+            where.c_str(), name);
+    else
+        Say("%s: %s sent keys to the window in front, the host's own, which received %s: a plug-in posts its keys "
+            "to the player's key window, found by its class, wherever the front is\n",
+            where.c_str(), name, Printable(items, 120).c_str());
+}
+
+void Calls::CheckTime(int line, const char* name, DWORD ms)
+{
+    if (ms <= kSlowCallMs)
+        return;
+    ++tally.pluginFaults;
+    Say("%s: %s took %lu.%lu s to return: the host's thread, and the remote with it, waits that long; a call "
+        "should return within %lu s\n",
+        line ? ("line " + std::to_string(line)).c_str() : "host", name,
+        static_cast<unsigned long>(ms / 1000), static_cast<unsigned long>(ms % 1000 / 100),
+        static_cast<unsigned long>(kSlowCallMs / 1000));
 }
 
 // A plug-in shares the host's standard handles: one it replaced is put
@@ -99,6 +183,29 @@ std::wstring LoadName(const std::wstring& path)
     std::wstring::size_type dot = path.find_last_of(L'.');
     bool extension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
     return extension ? path : path + L".";
+}
+
+// The DLLs the module file at path imports that are neither beside it
+// (where its load looks first) nor found by the DLL search order.
+std::vector<std::string> MissingImports(const std::wstring& path)
+{
+    std::string bytes;
+    std::vector<std::string> missing;
+    if (ReadFileBytes(path, kLargestModuleFile, &bytes) != ERROR_SUCCESS)
+        return missing;
+    std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
+    for (const std::string& name : ReadPeImage(bytes).imports) {
+        std::wstring wide(name.begin(), name.end());
+        if (GetFileAttributesW((folder + wide).c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        // Mapped, not run: none of its code, nor of what it imports.
+        HMODULE found = LoadLibraryExW(wide.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        if (found)
+            FreeLibrary(found);
+        else
+            missing.push_back(name);
+    }
+    return missing;
 }
 
 // Whether the module Windows loaded is the file at path (the file checked).
@@ -160,6 +267,13 @@ bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin*
     if (!module && error == ERROR_DLL_INIT_FAILED) {
         // The plug-in's own code said no: a fault of the plug-in, counted.
         Say("host: the plug-in refused to load: its DllMain returned FALSE (Windows error %lu)\n", error);
+        ++tally.pluginFaults;
+        return false;
+    }
+    if (!module && error == ERROR_MOD_NOT_FOUND) {
+        // The file is there (the watcher read it): a DLL it imports is not.
+        Say("host: cannot load the plug-in %s (Windows error %lu): %s\n", Utf8(path.c_str()).c_str(), error,
+            MissingImportsWords(MissingImports(path)).c_str());
         ++tally.pluginFaults;
         return false;
     }

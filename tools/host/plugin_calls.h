@@ -1,7 +1,9 @@
 // The calls into the plug-in: its five exports, found by name in the module
 // loaded, each call made on the plug-in's own thread as a cdecl caller makes
-// it, told to the watcher (which bounds it) and checked for what it did to
-// the stack and to the host's standard handles.
+// it, told to the watcher (which bounds it) and checked for what it left
+// behind: the stack and the registers a cdecl caller relies on, the host's
+// standard handles, the boxes it showed, the keys it sent the host's own
+// windows, and how long it took.
 #ifndef TOOLS_HOST_PLUGIN_CALLS_H
 #define TOOLS_HOST_PLUGIN_CALLS_H
 
@@ -38,8 +40,16 @@ public:
     void Make(int line, const char* name, const std::function<void()>& job);
 
     // Calls an export with 32-bit argument slots, as the host's cdecl caller
-    // does, and says once per export when it removed its arguments itself.
+    // does, and says once per export when it removed its arguments itself
+    // or changed what a cdecl function keeps.
     DWORD Export(int line, const char* name, const void* function, std::vector<DWORD> slots);
+
+    // The next call is Configure, which shows the About box; person: a
+    // person at the display closes it. Afterwards: whether it appeared, and
+    // what became of it.
+    void NextShowsAboutBox(bool person);
+    bool AboutBoxAppeared() const { return aboutAppeared; }
+    const std::string& AboutBoxNote() const { return aboutNote; }
 
     DWORD ThreadId() const { return thread.Id(); }
     HWND Window() const { return thread.Window(); }
@@ -53,11 +63,18 @@ private:
     };
 
     void CheckHandles(int line, const char* name, const StandardHandles& before);
+    void CheckHostWindows(int line, const char* name);
+    void CheckTime(int line, const char* name, DWORD ms);
 
     PluginThread thread;
     DWORD timeoutMs;
     std::set<std::string> slipped;
+    std::set<std::string> keptChanged;
     std::set<int> handlesTouched;
+    bool aboutNext = false;
+    bool personNext = false;
+    bool aboutAppeared = false;
+    std::string aboutNote;
 };
 
 template <class Function>

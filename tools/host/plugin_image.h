@@ -12,4 +12,11 @@
 // is a program, not a DLL" or "it does not export Configure".
 std::string PluginImageProblem(const std::string& bytes, const std::vector<std::string>& wanted);
 
+// Why a plug-in whose load failed for a module Windows could not find did
+// not load, to follow "cannot load the plug-in NAME: ": the DLLs it imports
+// that are missing, and what usually brings each, such as "it imports
+// libgcc_s_dw2-1.dll, which is not here (...): a mingw build links its
+// runtime in with -static-libgcc -static-libstdc++".
+std::string MissingImportsWords(const std::vector<std::string>& missing);
+
 #endif

@@ -1,12 +1,15 @@
 #include "script_run.h"
 
-#include "box_watcher.h"
 #include "focus_report.h"
 #include "output.h"
+#include "player_log_format.h"
 #include "script.h"
 #include "seen_desktop.h"
 #include "worker_link.h"
 #include "../player/player_protocol.h"
+
+#include <cstdio>
+#include <set>
 
 namespace {
 
@@ -24,9 +27,19 @@ struct Outcome {
     bool delivers; // a key or function event: the player is asked what it got
 };
 
-std::string Taken(BOOL answer)
+// The answer as returned: any value but 0 or 1 shown as it came.
+std::string Answered(DWORD answer)
 {
-    return answer ? "taken (1)" : "not taken (0)";
+    if (answer <= 0xFFFF)
+        return std::to_string(answer);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(answer));
+    return hex;
+}
+
+std::string Taken(DWORD answer)
+{
+    return (answer ? "taken (" : "not taken (") + Answered(answer) + ")";
 }
 
 class Host {
@@ -133,8 +146,27 @@ private:
             report = Mark();
             ShowReport(report, last.delivers);
             AnotherHost(report);
+            SentKeys(number, report);
         }
         return true;
+    }
+
+    // A key sent to the player, not posted, waits for it: a hung player
+    // hangs the host, and a key overtakes those queued before it.
+    void SentKeys(int number, const PlayerReport& shown)
+    {
+        std::string sent;
+        for (const std::string& line : shown.lines) {
+            PlayerLogLine read = ReadPlayerLogLine(line);
+            if ((IsKeyKind(read.kind) || read.kind == MessageLine) && read.arrival.sent)
+                sent += (sent.empty() ? "" : ", ") + Printable(ReceivedItem(line), 60);
+        }
+        if (sent.empty())
+            return;
+        ++tally.pluginFaults;
+        Say("line %d: the player received %s: a plug-in posts its keys (PostMessageA), never sends them, so that a "
+            "player that does not answer cannot hold the host\n",
+            number, Printable(sent, 200).c_str());
     }
 
     // The player's lines up to its answer to a new mark. A player that does
@@ -213,48 +245,80 @@ private:
         }
     }
 
-    BOOL HandleKey(int number, BOOL isFunction, WORD code, WORD state)
+    // A BOOL answer is 0 or 1: the host reads any non-zero as yes, so a
+    // "false" with stray upper bits (a C++ bool returned as BOOL) is taken.
+    DWORD CheckBool(int number, const char* name, DWORD answer)
     {
-        return static_cast<BOOL>(calls->Export(number, "HandleKey", Address(plugin.HandleKey),
-            { static_cast<DWORD>(isFunction), code, state }));
+        if (answer > 1 && notBool.insert(name).second) {
+            ++tally.pluginFaults;
+            Say("line %d: %s returned %s, which is no BOOL of 0 or 1: the host reads any non-zero as yes\n", number,
+                name, Answered(answer).c_str());
+        }
+        return answer;
+    }
+
+    DWORD HandleKey(int number, BOOL isFunction, WORD code, WORD state)
+    {
+        KeepHostInFront();
+        return CheckBool(number, "HandleKey",
+            calls->Export(number, "HandleKey", Address(plugin.HandleKey), { static_cast<DWORD>(isFunction), code, state }));
+    }
+
+    // Keys are pressed with the host's own window in front, unless the
+    // script put the player there: a key posted to the window in front, not
+    // to the player's key window, then reaches the host's and is told.
+    void KeepHostInFront()
+    {
+        HWND hostWindow = calls->Window();
+        if (playerInFrontByScript || GetForegroundWindow() == hostWindow)
+            return;
+        SetForegroundWindow(hostWindow);
+        if (!WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == hostWindow; }) && !toldOfFront) {
+            toldOfFront = true;
+            Say("host: the host could not bring its own window to the front: a key posted to the window in front, "
+                "not to the player's key window, may reach the player and pass\n");
+        }
     }
 
     Outcome PressKey(int number, WORD code, WORD state)
     {
-        BOOL answer = HandleKey(number, FALSE, code, state);
+        DWORD answer = HandleKey(number, FALSE, code, state);
         return Outcome { "key " + std::to_string(code) + " state " + std::to_string(state) + ": " + Taken(answer),
             static_cast<unsigned long>(answer), true };
     }
 
     Outcome CallFunction(int number, WORD index, WORD state)
     {
-        BOOL answer = HandleKey(number, TRUE, index, state);
+        DWORD answer = HandleKey(number, TRUE, index, state);
         // A window of another process comes to the front a moment later;
-        // the player is asked what it got only once it had the chance.
-        if (answer)
+        // the player is asked what it got only once it had the chance. The
+        // script asked for the player in front: it may stay there.
+        if (answer) {
             WaitUpTo(kComesToFrontMs, PlayerInFront);
+            playerInFrontByScript = true;
+        }
         return Outcome { "function " + std::to_string(index) + " state " + std::to_string(state) + ": " + Taken(answer),
             static_cast<unsigned long>(answer), true };
     }
 
     Outcome AskFocus(int number)
     {
-        BOOL answer = static_cast<BOOL>(
+        DWORD answer = CheckBool(number, "AreYouInFocus",
             calls->Export(number, "AreYouInFocus", Address(plugin.AreYouInFocus), {}));
-        return Outcome { std::string("focus: ") + (answer ? "in focus (1): " : "not in focus (0): ")
-                + FocusExplanation(SeenInFront(), answer != FALSE),
+        return Outcome { std::string("focus: ") + (answer ? "in focus (" : "not in focus (") + Answered(answer) + "): "
+                + FocusExplanation(SeenInFront(), answer != 0),
             static_cast<unsigned long>(answer), false };
     }
 
     Outcome ShowAbout(int number)
     {
         bool answering = answerAbout || headless;
-        BoxWatcher watcher(calls->ThreadId(), calls->TimeoutMs(), answering, number);
+        calls->NextShowsAboutBox(!answering);
         int answer = static_cast<int>(calls->Export(number, "Configure", Address(plugin.Configure),
             { static_cast<DWORD>(reinterpret_cast<UINT_PTR>(calls->Window())) }));
-        std::string what;
+        std::string what = calls->AboutBoxNote();
         std::string description = "about: the box returned " + std::to_string(answer);
-        if (!watcher.Finish(&what)) {
+        if (!calls->AboutBoxAppeared()) {
             ++tally.pluginFaults;
             description += ", but no box appeared: Configure must show its box";
         } else if (!answerAbout && headless) {
@@ -268,6 +332,7 @@ private:
     Outcome FrontHost()
     {
         HWND hostWindow = calls->Window();
+        playerInFrontByScript = false;
         SetForegroundWindow(hostWindow);
         bool front = WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == hostWindow; });
         return Outcome { std::string("front host: ")
@@ -280,6 +345,7 @@ private:
         HWND focus = FindWindowA(kFocusWindowClass, nullptr);
         bool front = focus && SetForegroundWindow(focus)
             && WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == focus; });
+        playerInFrontByScript = playerInFrontByScript || front;
         return Outcome { std::string("front player: ")
                 + (front ? "the player's focus window is in front" : "no player window came to the front"),
             front ? 1ul : 0ul, false };
@@ -329,6 +395,9 @@ private:
     bool haveEvent = false;
     bool toldOfAnotherHost = false;
     bool unanswered = false;
+    bool playerInFrontByScript = false;
+    bool toldOfFront = false;
+    std::set<std::string> notBool;
     Outcome last { "", 0, false };
     PlayerReport report { PlayerReport::NotFollowed, "", {} };
 };

@@ -155,6 +155,38 @@ HANDLE Inheritable(DWORD which)
     return copy;
 }
 
+// An empty standard input for the worker, whatever the host's own is (a
+// terminal, a pipe left open): a read of it ends at once.
+HANDLE EmptyInput()
+{
+    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+    HANDLE empty = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+        nullptr);
+    return empty == INVALID_HANDLE_VALUE ? nullptr : empty;
+}
+
+struct ScriptFeed {
+    HANDLE pipe;
+    std::string bytes;
+};
+
+// Writes the script to the worker's pipe, and closes it: the worker reads
+// it whole at its start, so the pipe's size never holds this up for long.
+DWORD WINAPI FeedScript(LPVOID feed)
+{
+    ScriptFeed* script = static_cast<ScriptFeed*>(feed);
+    const char* at = script->bytes.data();
+    std::string::size_type left = script->bytes.size();
+    DWORD written = 0;
+    while (left > 0 && WriteFile(script->pipe, at, static_cast<DWORD>(std::min<std::string::size_type>(left, 65536)),
+                           &written, nullptr)) {
+        at += written;
+        left -= written;
+    }
+    CloseHandle(script->pipe);
+    return 0;
+}
+
 // "WinSta0\\Default": the window station and desktop of the calling thread.
 std::wstring DesktopName()
 {
@@ -221,6 +253,17 @@ bool PipeToWatcher(HANDLE* readEnd, HANDLE* writeEnd)
     return true;
 }
 
+// A pipe from the watcher to the worker: the read end is the worker's to
+// inherit, the write end the watcher's alone.
+bool PipeToWorker(HANDLE* readEnd, HANDLE* writeEnd)
+{
+    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+    if (!CreatePipe(readEnd, writeEnd, &inherit, 0))
+        return false;
+    SetHandleInformation(*writeEnd, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
 }
 
 std::string Milliseconds(DWORD ms)
@@ -228,14 +271,19 @@ std::string Milliseconds(DWORD ms)
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
+int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs, const WorkerScript& script)
 {
     InitializeCriticalSection(&lock);
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     HANDLE pluginRead = nullptr;
     HANDLE pluginWrite = nullptr;
-    if (!PipeToWatcher(&readEnd, &writeEnd) || !PipeToWatcher(&pluginRead, &pluginWrite)) {
+    // The script's pipe: the read end the worker's, the write end this one's
+    // (the feeding thread's, which outlives this call).
+    ScriptFeed* feed = new ScriptFeed { nullptr, script.bytes };
+    HANDLE scriptRead = nullptr;
+    if (!PipeToWatcher(&readEnd, &writeEnd) || !PipeToWatcher(&pluginRead, &pluginWrite)
+        || (script.given && !PipeToWorker(&scriptRead, &feed->pipe))) {
         Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
         return 1;
     }
@@ -247,7 +295,9 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     std::wstring commandLine = Quoted(self) + L" " + kWorkerOption + L" "
         + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(writeEnd))) + L" "
         + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportOut))) + L" "
-        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportErr)));
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(reportErr))) + L" "
+        + std::to_wstring(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(scriptRead))) + L" "
+        + (script.read ? L"0" : L"1");
     for (const std::wstring& argument : arguments)
         commandLine += L" " + Quoted(argument);
     STARTUPINFOW startup = {};
@@ -257,7 +307,7 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     if (!desktop.empty())
         startup.lpDesktop = &desktop[0];
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
+    startup.hStdInput = EmptyInput();
     startup.hStdOutput = pluginWrite;
     // A handle of its own, to the same pipe: closing one is not closing both.
     HANDLE pluginError = nullptr;
@@ -279,9 +329,11 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs)
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     CloseHandle(writeEnd);
-    for (HANDLE handle : { startup.hStdInput, pluginWrite, pluginError, reportOut, reportErr })
+    for (HANDLE handle : { startup.hStdInput, pluginWrite, pluginError, reportOut, reportErr, scriptRead })
         if (handle)
             CloseHandle(handle);
+    if (script.given)
+        CloseHandle(CreateThread(nullptr, 0, FeedScript, feed, 0, nullptr));
     HANDLE reader = CreateThread(nullptr, 0, ReadRecords, readEnd, 0, nullptr);
     HANDLE pluginReader = CreateThread(nullptr, 0, ReadPluginOutput, pluginRead, 0, nullptr);
 

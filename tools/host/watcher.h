@@ -12,14 +12,23 @@
 #include <vector>
 
 // The option that makes host.exe the worker, followed by the record pipe's
-// handle and the report's standard output and error handles (0: none); the
-// watcher puts it first.
+// handle, the report's standard output and error handles (0: none), the
+// script's pipe (0: none) and whether the script's read failed; the watcher
+// puts it first.
 const wchar_t kWorkerOption[] = L"--worker-records";
 
+// The script read from standard input, for the worker: given when it was.
+struct WorkerScript {
+    bool given = false;
+    bool read = true; // false: the read failed after these bytes
+    std::string bytes;
+};
+
 // Runs host.exe with kWorkerOption and arguments, bounding each call by
-// callTimeoutMs; the run's status. It does not return when Ctrl-C cuts the
+// callTimeoutMs, its standard input empty, and script (when given) on a pipe
+// of its own; the run's status. It does not return when Ctrl-C cuts the
 // run short.
-int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs);
+int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs, const WorkerScript& script);
 
 // "10 s", or "2500 ms".
 std::string Milliseconds(DWORD ms);

@@ -5,8 +5,13 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // The thread's first top-level window of the dialog class ("#32770"), or
 // nullptr; with visibleOnly, the first one that is visible.
 HWND DialogOfThread(DWORD thread, bool visibleOnly);
+
+// Every top-level window of the dialog class the thread has, shown or not.
+std::vector<HWND> DialogsOfThread(DWORD thread);
 
 #endif
