@@ -3,11 +3,14 @@
 // problems share (module_file_words_test.cpp): the five exports it needs.
 #include "plugin_image.h"
 
+#include "pe_image.h"
+
 #include "made_up_module.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,79 @@ TEST(PluginImage, WhatTheHostSaysOfEachModule)
         c.change(&image);
         EXPECT_EQ(c.problem, PluginImageProblem(image, kFive));
     }
+}
+
+// The DLLs a module imports, read from its import directory for the words
+// of a load that failed: as far as the directory can be read, never past it.
+TEST(PluginImage, TheDllsAModuleImports)
+{
+    const std::size_t kDescriptors = kRaw + 0x300;
+    const std::uint32_t kDescriptorsRva = kRva + 0x300;
+    const std::size_t kImportNames = kRaw + 0x380;
+    // Descriptors at 0x300, one a name in names, ended by a zeroed one.
+    auto withImports = [&](const std::vector<std::string>& names) {
+        std::string image = Image(kFive);
+        Put32(&image, kOptional + 104, kDescriptorsRva);
+        std::size_t at = kImportNames;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Put32(&image, kDescriptors + 20 * i + 12, static_cast<std::uint32_t>(kRva + (at - kRaw)));
+            image.replace(at, names[i].size() + 1, names[i] + '\0');
+            at += names[i].size() + 1;
+        }
+        return image;
+    };
+    struct ImportCase {
+        const char* what;
+        std::function<void(std::string*)> change;
+        std::vector<std::string> imports;
+    };
+    const ImportCase cases[] = {
+        { "two DLLs", [](std::string*) {}, { "USER32.dll", "libgcc_s_dw2-1.dll" } },
+        { "no import directory", [](std::string* image) { Put32(image, kOptional + 104, 0); }, {} },
+        { "one data directory alone", [](std::string* image) { Put32(image, kOptional + 92, 1); }, {} },
+        { "the directory outside every section",
+            [](std::string* image) { Put32(image, kOptional + 104, 0x9000); }, {} },
+        { "a name outside every section: the names before it",
+            [&](std::string* image) { Put32(image, kDescriptors + 20 + 12, 0x9000); }, { "USER32.dll" } },
+        { "a name that runs to the end of the file",
+            [&](std::string* image) {
+                image->resize(kImportNames + 4);
+                Put32(image, kSectionTable + 16, static_cast<std::uint32_t>(image->size() - kRaw));
+            },
+            {} },
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = withImports({ "USER32.dll", "libgcc_s_dw2-1.dll" });
+        c.change(&image);
+        EXPECT_EQ(c.imports, ReadPeImage(image).imports);
+    }
+}
+
+// What the host says of a plug-in that did not load for a DLL it imports
+// that is not there: which, and what usually brings it.
+TEST(PluginImage, WhatTheHostSaysOfAMissingImport)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        { { "libgcc_s_dw2-1.dll" },
+            "it imports libgcc_s_dw2-1.dll, which is neither beside it nor on the DLL search path: a mingw build "
+            "links its runtime in with -static-libgcc -static-libstdc++" },
+        { { "LIBSTDC++-6.DLL", "libgcc_s_seh-1.dll" },
+            "it imports LIBSTDC++-6.DLL and libgcc_s_seh-1.dll, which are neither beside it nor on the DLL search "
+            "path: a mingw build links its runtime in with -static-libgcc -static-libstdc++" },
+        { { "libwinpthread-1.dll" },
+            "it imports libwinpthread-1.dll, which is neither beside it nor on the DLL search path: a mingw build "
+            "links its threads library in with -static" },
+        { { "VCRUNTIME140.dll" },
+            "it imports VCRUNTIME140.dll, which is neither beside it nor on the DLL search path: a Visual C++ build "
+            "links its runtime in with /MT" },
+        { { "a.dll", "b.dll", "c.dll" },
+            "it imports a.dll, b.dll and c.dll, which are neither beside it nor on the DLL search path: ship each "
+            "beside the plug-in, or link it in" },
+        { {}, "every DLL it imports is here, so one that one of them imports is missing" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, MissingImportsWords(c.first));
 }
 
 }

@@ -270,11 +270,12 @@ private:
     void KeepHostInFront()
     {
         HWND hostWindow = calls->Window();
-        if (playerInFrontByScript || GetForegroundWindow() == hostWindow)
+        // Refused once, it is not asked again: each try waits.
+        if (playerInFrontByScript || frontRefused || GetForegroundWindow() == hostWindow)
             return;
         SetForegroundWindow(hostWindow);
-        if (!WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == hostWindow; }) && !toldOfFront) {
-            toldOfFront = true;
+        if (!WaitUpTo(kComesToFrontMs, [&] { return GetForegroundWindow() == hostWindow; })) {
+            frontRefused = true;
             Say("host: the host could not bring its own window to the front: a key posted to the window in front, "
                 "not to the player's key window, may reach the player and pass\n");
         }
@@ -396,7 +397,7 @@ private:
     bool toldOfAnotherHost = false;
     bool unanswered = false;
     bool playerInFrontByScript = false;
-    bool toldOfFront = false;
+    bool frontRefused = false;
     std::set<std::string> notBool;
     Outcome last { "", 0, false };
     PlayerReport report { PlayerReport::NotFollowed, "", {} };
