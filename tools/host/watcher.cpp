@@ -242,25 +242,15 @@ BOOL WINAPI ReportInterruption(DWORD event)
     EndWorkerAndRun("host: interrupted; the run is cut short");
 }
 
-// A pipe from the worker to the watcher: the write end is the worker's to
-// inherit, the read end the watcher's alone.
-bool PipeToWatcher(HANDLE* readEnd, HANDLE* writeEnd)
+// A pipe between the worker and the watcher: the end the worker uses is its
+// to inherit (the write end, or with workerReads the read end), the other
+// end the watcher's alone.
+bool WorkerPipe(HANDLE* readEnd, HANDLE* writeEnd, bool workerReads = false)
 {
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
     if (!CreatePipe(readEnd, writeEnd, &inherit, 0))
         return false;
-    SetHandleInformation(*readEnd, HANDLE_FLAG_INHERIT, 0);
-    return true;
-}
-
-// A pipe from the watcher to the worker: the read end is the worker's to
-// inherit, the write end the watcher's alone.
-bool PipeToWorker(HANDLE* readEnd, HANDLE* writeEnd)
-{
-    SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
-    if (!CreatePipe(readEnd, writeEnd, &inherit, 0))
-        return false;
-    SetHandleInformation(*writeEnd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(workerReads ? *writeEnd : *readEnd, HANDLE_FLAG_INHERIT, 0);
     return true;
 }
 
@@ -282,8 +272,8 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs,
     // (the feeding thread's, which outlives this call).
     ScriptFeed* feed = new ScriptFeed { nullptr, script.bytes };
     HANDLE scriptRead = nullptr;
-    if (!PipeToWatcher(&readEnd, &writeEnd) || !PipeToWatcher(&pluginRead, &pluginWrite)
-        || (script.given && !PipeToWorker(&scriptRead, &feed->pipe))) {
+    if (!WorkerPipe(&readEnd, &writeEnd) || !WorkerPipe(&pluginRead, &pluginWrite)
+        || (script.given && !WorkerPipe(&scriptRead, &feed->pipe, true))) {
         Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
         return 1;
     }
