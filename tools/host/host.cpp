@@ -228,7 +228,8 @@ int Watch(Options options)
 // each call it makes.
 int Work(const Options& options)
 {
-    StartWorkerLink(options.records);
+    Tally tally;
+    StartWorkerLink(options.records, &tally);
     // Ctrl-C is the watcher's to report; the worker is ended by it.
     SetConsoleCtrlHandler(nullptr, TRUE);
     HANDLE scriptFile = options.script;
@@ -258,7 +259,7 @@ int Work(const Options& options)
         }
     }
     ReportCrashes();
-    Calls calls(options.callTimeoutMs);
+    Calls calls(options.callTimeoutMs, &tally);
     if (!calls.Start()) {
         Complain("host: cannot start the plug-in's thread (Windows error %lu)\n", GetLastError());
         Record("stop 1");

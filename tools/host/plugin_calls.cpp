@@ -267,14 +267,14 @@ bool LoadPlugin(Calls* calls, const std::wstring& path, HMODULE* loaded, Plugin*
     if (!module && error == ERROR_DLL_INIT_FAILED) {
         // The plug-in's own code said no: a fault of the plug-in, counted.
         Say("host: the plug-in refused to load: its DllMain returned FALSE (Windows error %lu)\n", error);
-        ++tally.pluginFaults;
+        ++calls->Counts().pluginFaults;
         return false;
     }
     if (!module && error == ERROR_MOD_NOT_FOUND) {
         // The file is there (the watcher read it): a DLL it imports is not.
         Say("host: cannot load the plug-in %s (Windows error %lu): %s\n", Utf8(path.c_str()).c_str(), error,
             MissingImportsWords(MissingImports(path)).c_str());
-        ++tally.pluginFaults;
+        ++calls->Counts().pluginFaults;
         return false;
     }
     if (!module) {
@@ -313,7 +313,7 @@ void DescribePlugin(Calls* calls, const Plugin& plugin)
             break;
         std::string text;
         if (!ReadName(reinterpret_cast<const char*>(static_cast<UINT_PTR>(name)), &text)) {
-            ++tally.pluginFaults;
+            ++calls->Counts().pluginFaults;
             SendTally();
             Say("host: EnumerateProgrammableFunction(%u) returned 0x%08lX, which is no name the host can read "
                 "(no readable memory up to a NUL within %u bytes)\n",

@@ -8,6 +8,7 @@
 #define TOOLS_HOST_PLUGIN_CALLS_H
 
 #include "plugin_thread.h"
+#include "worker_records.h"
 
 #include <windows.h>
 
@@ -30,7 +31,10 @@ struct Plugin {
 // bounds it.
 class Calls {
 public:
-    explicit Calls(DWORD bound) : timeoutMs(bound) { }
+    // counts: the run's, which each call's faults add to.
+    Calls(DWORD bound, Tally* counts) : tally(*counts), timeoutMs(bound) { }
+
+    Tally& Counts() { return tally; }
 
     // Starts the plug-in's thread, with the host's window on it.
     bool Start();
@@ -67,6 +71,7 @@ private:
     void CheckTime(int line, const char* name, DWORD ms);
 
     PluginThread thread;
+    Tally& tally;
     DWORD timeoutMs;
     std::set<std::string> slipped;
     std::set<std::string> keptChanged;

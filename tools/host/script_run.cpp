@@ -3,6 +3,7 @@
 #include "focus_report.h"
 #include "output.h"
 #include "player_log_format.h"
+#include "run_verdict.h"
 #include "script.h"
 #include "seen_desktop.h"
 #include "worker_link.h"
@@ -46,7 +47,7 @@ class Host {
 public:
     explicit Host(const RunSetting& setting)
         : plugin(setting.plugin), answerAbout(setting.answerAbout), playerLogPath(setting.playerLogPath),
-          player(setting.player), calls(setting.calls), headless(DisplayIsHeadless())
+          player(setting.player), calls(setting.calls), tally(setting.calls->Counts()), headless(DisplayIsHeadless())
     {
         if (!player->Active())
             return;
@@ -79,16 +80,12 @@ public:
             OutOfTurn(after, 0);
             AnotherHost(after);
         }
-        if (tally.events == 0)
-            Say("host: the script holds no events: nothing was checked\n");
-        else if (tally.calls == 0)
-            Say("host: no line of the script calls into the plug-in (key, function, focus or about): nothing was "
-                "checked\n");
+        Verdict verdict = JudgeTally(tally);
+        // A run that checked nothing says so: its summary alone would not.
+        if (tally.events == 0 || tally.calls == 0)
+            Say("host: %s\n", verdict.reason.c_str());
         SendTally();
-        return tally.calls > 0 && tally.unmet == 0 && tally.badLines == 0 && tally.pluginFaults == 0
-                && tally.playerFaults == 0
-            ? 0
-            : 1;
+        return verdict.status;
     }
 
 private:
@@ -392,6 +389,7 @@ private:
     std::wstring playerLogPath;
     PlayerLog* player;
     Calls* calls;
+    Tally& tally;
     bool headless;
     bool haveEvent = false;
     bool toldOfAnotherHost = false;
@@ -411,7 +409,7 @@ int RunScript(const RunSetting& setting, const std::vector<std::string>& script,
     host.Run(script);
     if (!scriptRead) {
         Say("host: cannot read the script: the read failed\n");
-        ++tally.badLines;
+        ++setting.calls->Counts().badLines;
     }
     return host.Finish();
 }

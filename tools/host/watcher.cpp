@@ -2,6 +2,7 @@
 #include "output.h"
 #include "win32/crash_words.h"
 #include "win32/kill_on_close_job.h"
+#include "run_verdict.h"
 #include "worker_records.h"
 
 #include "script.h"
@@ -355,14 +356,14 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs,
     if (garbled)
         Complain("host: the worker wrote a record that is none: \"%s\"\n", Printable(unreadable, 120).c_str());
     if (state.over && !state.withSummary)
-        return garbled && state.status == 0 ? 1 : state.status;
+        return JudgeRun(state, Watched { pluginOutputLines, garbled, false }).status;
     if (state.over && state.lastWords.empty()) {
         SayLastLines("", WatchedSummary());
         // The worker has said so of its own lines; this is the summary's.
         if (OutputLost() && state.status == 0)
             ComplainOfLostOutput();
-        return OutputLost() || pluginOutputLines > 0 || garbled ? 1 : state.status;
+        return JudgeRun(state, Watched { pluginOutputLines, garbled, OutputLost() }).status;
     }
     SayLastLines(WhatHappened(exitCode), WatchedSummary());
-    return 1;
+    return JudgeRun(state, Watched { pluginOutputLines, garbled, OutputLost() }).status;
 }

@@ -3,11 +3,10 @@
 #include "crash_words.h"
 #include "output.h"
 
-Tally tally;
-
 namespace {
 
 HANDLE records = nullptr;
+const Tally* tally = nullptr;
 CRITICAL_SECTION recordLock;
 
 // The plug-in call in progress, for the report of a crash in it.
@@ -33,9 +32,10 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception)
 
 }
 
-void StartWorkerLink(HANDLE pipe)
+void StartWorkerLink(HANDLE pipe, const Tally* counts)
 {
     records = pipe;
+    tally = counts;
     InitializeCriticalSection(&recordLock);
     mainThreadId = GetCurrentThreadId();
 }
@@ -56,7 +56,7 @@ void Record(const std::string& record)
 
 void SendTally()
 {
-    Record(TallyRecord(tally));
+    Record(TallyRecord(*tally));
 }
 
 void SetPluginThread(DWORD id)

@@ -10,13 +10,11 @@
 
 #include <string>
 
-// Counted as the run goes, so that a run cut short can still say them; the
-// watcher holds a copy, sent after each change.
-extern Tally tally;
-
 // Sends the records to the pipe from now on, the calling thread being the
-// worker's main one.
-void StartWorkerLink(HANDLE records);
+// worker's main one; counts are the run's, counted as it goes, so that a run
+// cut short can still say them (the watcher holds a copy, sent after each
+// change).
+void StartWorkerLink(HANDLE records, const Tally* counts);
 
 // From now on a crash on any thread ends the run with its report: the
 // exception, where it happened, and the call in progress or the thread.
