@@ -6,7 +6,9 @@
 
 namespace {
 
-// Bit meanings are the host's; the plug-in only hands the value over.
+// Bit meanings are the host's; the plug-in only hands the value over. No
+// bit is tied to a row of handle_key.cpp's tables: a key added there needs
+// no change here, unless the host's own documentation asks for a bit.
 const DWORD kWantedKeysMask = 0x339A;
 
 // Lives in the module's constant data for as long as it is loaded.
