@@ -2,7 +2,8 @@
 
 #include "dll_image_words.h"
 #include "pe_image.h"
-#include "paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 
 std::string DllFileProblem(const std::wstring& path, const std::string& name)
 {

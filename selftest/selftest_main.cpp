@@ -16,7 +16,8 @@
 #include "crash_words.h"
 #include "desktop.h"
 #include "dll_file_check.h"
-#include "paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 #include "player_classes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // module, and the plug-in driving a player in another process.
 #include "plugin_fixture.h"
 #include "../../tools/player/player_log_format.h"
-#include "paths_and_text.h"
+#include "windows_text.h"
 #include "pe_tables.h"
 #include "player_process.h"
 #include "stack_probe.h"

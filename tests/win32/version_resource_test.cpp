@@ -1,6 +1,7 @@
 // The version resource of the loaded DLL, read back from its file as
 // Explorer's properties page and an installer read it.
-#include "paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 #include "plugin_fixture.h"
 #include "remotebridge_version.h"
 

@@ -22,6 +22,7 @@
 // Here: the options, and each process's start.
 #include "host_usage.h"
 #include "output.h"
+#include "paths.h"
 #include "player_log.h"
 #include "pe_image.h"
 #include "plugin_calls.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-// Utf8, for a path of the user's in the host's output: the harness's.
-#include "win32/paths_and_text.h"
+// Utf8, for a path of the user's in the host's output.
+#include "windows_text.h"
 
 // Prints formatted text to standard output (Say) or standard error (Complain)
 // and flushes it; nothing once the run has ended.

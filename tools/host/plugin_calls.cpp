@@ -4,6 +4,7 @@
 #include "pe_image.h"
 #include "plugin_image.h"
 #include "output.h"
+#include "paths.h"
 #include "player_log_format.h"
 #include "script.h"
 #include "stack_probe.h"

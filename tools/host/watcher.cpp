@@ -1,5 +1,6 @@
 #include "watcher.h"
 #include "output.h"
+#include "paths.h"
 #include "win32/crash_words.h"
 #include "win32/kill_on_close_job.h"
 #include "run_verdict.h"

@@ -1,6 +1,7 @@
 #include "player_process.h"
 #include "kill_on_close_job.h"
-#include "paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 #include "wait_for.h"
 
 #include <stdexcept>

@@ -4,7 +4,8 @@
 // window-system call it makes.
 #include "desktop.h"
 #include "plugin_module.h"
-#include "win32/paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 #include "win32/pe_tables.h"
 #include "win32_desktop_parts.h"
 

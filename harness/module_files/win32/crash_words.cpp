@@ -1,6 +1,7 @@
 #include "crash_words.h"
 
-#include "paths_and_text.h"
+#include "paths.h"
+#include "windows_text.h"
 
 #include <cstdio>
 

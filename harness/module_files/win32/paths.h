@@ -1,8 +1,8 @@
 // Paths as the user has them, in any letters: the program's own folder and
-// the files beside it, read with the wide-character calls, and text made of
-// such paths for output.
-#ifndef HARNESS_MODULE_FILES_WIN32_PATHS_AND_TEXT_H
-#define HARNESS_MODULE_FILES_WIN32_PATHS_AND_TEXT_H
+// the files beside it, read with the wide-character calls (windows_text.h
+// makes text of them for output).
+#ifndef HARNESS_MODULE_FILES_WIN32_PATHS_H
+#define HARNESS_MODULE_FILES_WIN32_PATHS_H
 
 #include <windows.h>
 
@@ -28,14 +28,5 @@ std::wstring Launchable(const std::wstring& path);
 // Reads the file at path into bytes, most bytes and one more, so that a
 // larger file shows as one. ERROR_SUCCESS, or why Windows could not.
 DWORD ReadFileBytes(const std::wstring& path, std::uint64_t most, std::string* bytes);
-
-std::string Utf8(const std::wstring& text);
-
-// What Windows says of the error, on one line, in UTF-8.
-std::string WindowsErrorText(DWORD error);
-
-// Prints the UTF-8 line to standard output: in a console as the letters it
-// holds, anywhere else as UTF-8 bytes.
-void PrintLine(const std::string& line);
 
 #endif
