@@ -25,7 +25,8 @@ typedef decltype(&HandleKey) HandleKeyFunction;
 
 // The exports by name, in the order declared above: X(name) for each.
 // remotebridge.def lists the same names for the linker; the DLL tests hold
-// the built export table to this list.
+// the built export table to this list, and its import table to the list of
+// USER32 calls in user32_calls.h.
 #define REMOTEBRIDGE_FOR_EACH_EXPORT(X) \
     X(WhatKeysDoYouWant)                \
     X(EnumerateProgrammableFunction)    \

@@ -5,27 +5,13 @@
 #ifndef HARNESS_DESKTOP_WINDOW_CALLS_H
 #define HARNESS_DESKTOP_WINDOW_CALLS_H
 
+#include "user32_calls.h"
 #include "window_system.h"
 
 #include <string>
 
-// The USER32 functions the plug-in may call, and nothing else: the one list
-// of them. Every check of the DLL's imports, the recorders of the Win32
-// desktop and the names in a failure's report come from it. X(name, kind):
-// a Lookup only asks, so its order and number are nothing a user could see
-// (a test lists the lookups a call may make, each optional); an Effect
-// posts, shows or brings to the front, and its order is what the user sees.
-#define PLUGIN_FOR_EACH_USER32_CALL(X) \
-    X(FindWindowA, Lookup)             \
-    X(GetForegroundWindow, Lookup)     \
-    X(GetWindow, Lookup)               \
-    X(IsIconic, Lookup)                \
-    X(IsWindowVisible, Lookup)         \
-    X(MessageBoxA, Effect)             \
-    X(PostMessageA, Effect)            \
-    X(SetForegroundWindow, Effect)     \
-    X(ShowWindowAsync, Effect)
-
+// The list of the USER32 calls the plug-in may make is the plug-in's own
+// (user32_calls.h); here, what the tests make of it.
 enum class Api {
 #define PLUGIN_API_ENUM(name, kind) name,
     PLUGIN_FOR_EACH_USER32_CALL(PLUGIN_API_ENUM)
