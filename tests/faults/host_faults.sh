@@ -286,6 +286,37 @@ ctrl_c_case() {
     [ "$cut_short" -gt 0 ] || fail "Ctrl-C: none of the four tries was cut short by the signal"
 }
 
+# ctrl_c_reading_case: Ctrl-C while the host still reads its script from a
+# standard input that stays open (a person typing): the summary is still
+# the last line. The host prints nothing before it has read its script, so
+# a try that sent the signal before the host could take it says nothing:
+# each try waits longer, and one cut short with its summary is enough.
+ctrl_c_reading_case() {
+    mkfifo "$work/typing"
+    cut_short=0
+    for wait_s in 1 2 4; do
+        name="Ctrl-C while the script is typed, after $wait_s s"
+        sleep 60 >"$work/typing" &
+        typist=$!
+        WINE_TEST_DESKTOP='' "$wine" run "$host" "$good" <"$work/typing" >"$work/out" 2>&1 &
+        running=$!
+        sleep "$wait_s"
+        kill -INT "$running"
+        wait_gone "$running" 300 || true
+        wait "$running"
+        check_status=$?
+        kill "$typist" 2>/dev/null
+        wait "$typist" 2>/dev/null
+        if [ "$(tr -d '\r' <"$work/out" | tail -n 2 | head -n 1)" = "host: interrupted; the run is cut short" ]; then
+            expect 1 "$no_event"
+            cut_short=1
+            break
+        fi
+        echo "note  $name: not cut short with its summary; tried again, later"
+    done
+    [ "$cut_short" -eq 1 ] || fail_run "no try ended with the interruption and the summary"
+}
+
 if in_part input; then
     # A run that performs no event checked nothing.
     side_by_side run_case "an empty script" '' 1 "$no_event" "host: the script holds no events: nothing was checked" \
@@ -327,6 +358,7 @@ if in_part input; then
     # Ctrl-C: the summary is the last line, once, whatever the main thread was
     # printing.
     side_by_side ctrl_c_case
+    side_by_side ctrl_c_reading_case
 fi
 
 if in_part player; then

@@ -208,6 +208,7 @@ int Watch(Options options)
     // Standard input is the script's alone: read here, whole, before any of
     // the plug-in runs, and handed to the worker on a pipe of its own. The
     // worker's standard input, which the plug-in shares, is empty.
+    WatchInterruptions();
     WorkerScript script;
     if (options.scriptPath.empty()) {
         script.given = true;

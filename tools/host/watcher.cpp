@@ -263,9 +263,14 @@ std::string Milliseconds(DWORD ms)
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs, const WorkerScript& script)
+void WatchInterruptions()
 {
     InitializeCriticalSection(&lock);
+    SetConsoleCtrlHandler(ReportInterruption, TRUE);
+}
+
+int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs, const WorkerScript& script)
+{
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     HANDLE pluginRead = nullptr;
@@ -308,7 +313,6 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs,
     startup.hStdError = pluginError ? pluginError : pluginWrite;
     // The worker ends with this process, however it ends.
     HANDLE job = KillOnCloseJob();
-    SetConsoleCtrlHandler(ReportInterruption, TRUE);
     PROCESS_INFORMATION started = {};
     if (!CreateProcessW(self.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
             &startup, &started)) {

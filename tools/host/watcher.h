@@ -24,6 +24,10 @@ struct WorkerScript {
     std::string bytes;
 };
 
+// From now on Ctrl-C ends the run with its summary: while the script is
+// read from standard input, and while the worker runs. Before WatchWorker.
+void WatchInterruptions();
+
 // Runs host.exe with kWorkerOption and arguments, bounding each call by
 // callTimeoutMs, its standard input empty, and script (when given) on a pipe
 // of its own; the run's status. It does not return when Ctrl-C cuts the
