@@ -62,6 +62,50 @@ else
     ok "a session not started is refused: $(head -n 1 "$work/bad.out")"
 fi
 
+# A session is the tree's, not its caller's surroundings': on a tree of its
+# own (the wrapper, with its prefix in $work, copied from the template), a
+# stop that exits 0 has ended every process of the session, whatever TMPDIR
+# the start had; a stop in the shell's own process (bash runs its last
+# command so) may end what the shell started; and a start under timeout is
+# kept for the shell that ran timeout; and the caller's Wine variables
+# change nothing, for the wrapper sets each it depends on.
+own=$work/own-wine
+sed "s|^PREFIX=.*|PREFIX='$work/prefix'|" "$wine" >"$own" && chmod +x "$own"
+mkdir -p "$work/tmp-a"
+# The processes of the own tree's sessions still running.
+own_processes() {
+    grep -lszxF "WINEPREFIX=$work/prefix" /proc/[0-9]*/environ | while read -r environ; do
+        case "$(readlink "${environ%/environ}/exe" 2>/dev/null)" in
+        */wine*) pid=${environ#/proc/} && echo "${pid%/environ}" ;;
+        esac
+    done
+}
+#   name | the shell's commands ($1 the wrapper, $2 a TMPDIR of its own)
+# shellcheck disable=SC2016 # expanded by the shell that runs them
+lives='started with a TMPDIR of its own, stopped without|TMPDIR=$2 "$1" start && "$1" run cmd /c echo inside && "$1" stop
+stopped by the last command of a bash -c|bash -c "\"\$0\" start && \"\$0\" run cmd /c echo inside && \"\$0\" stop" "$1"
+started under timeout, then run in and stopped|timeout 60 "$1" start && "$1" run cmd /c echo inside && "$1" stop
+run with Wine'"'"'s variables the caller'"'"'s (64-bit, another server and loader)|export WINEARCH=win64 WINESERVER=/bin/false WINELOADER=/bin/false WINEDLLPATH=/nonexistent WINEDLLOVERRIDES=cmd=d WINEPREFIX=$2; "$1" start && "$1" run cmd /c echo inside && "$1" stop'
+while IFS='|' read -r name commands; do
+    status=0
+    # In session 0, on its own desktop (not this test's).
+    env -u WINE_SESSION -u WINE_TEST_DESKTOP sh -c "$commands" sh "$own" "$work/tmp-a" </dev/null >"$work/life.out" 2>&1 || status=$?
+    left=$(own_processes)
+    if [ "$status" -ne 0 ]; then
+        fail "a session $name: exit status $status" "$work/life.out"
+    elif ! tr -d '\r' <"$work/life.out" | grep -qx inside; then
+        fail "a session $name: the program did not run in it" "$work/life.out"
+    elif [ -n "$left" ]; then
+        fail "a session $name: its stop exited 0, and its processes $left still run" "$work/life.out"
+    else
+        ok "a session $name: ran, and its stop ended it"
+    fi
+    [ -z "$left" ] || "$own" stop --force >/dev/null 2>&1
+    own_processes | xargs -r kill -KILL 2>/dev/null
+done <<EOF_LIVES
+$lives
+EOF_LIVES
+
 # The session is still this run's, with its program running.
 sleep 0.5
 if kill -0 "$player" 2>/dev/null; then
