@@ -1,6 +1,7 @@
 # Usage: ./dev test                  every part side by side: the presets native, native-asan, win32, win32-clang (each built, then tested) and the checks of ./dev
 # Usage: ./dev test [--tests REGEX] PART...  those parts alone (a preset, or a check of ./dev such as dev_any_folder); --tests: a preset's tests matching REGEX alone
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
+# Usage: ./dev test --update-report  tests/tools/report.expected made anew from the host simulator's report as it is now, saying what changed
 # Packages: build win32 load release junit
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev, after shell/library.sh.
@@ -482,8 +483,33 @@ repeat_tests() { # runs
     [ "$runs_failed" -eq 0 ]
 }
 
+# The host simulator's report test, run once with its report saved; the
+# report then goes in place of tests/tools/report.expected, and what changed
+# is said. The only way the tests change a tracked file.
+update_report() {
+    expected=tests/tools/report.expected
+    got=build/report.got
+    rm -f "$got"
+    HOST_REPORT_SAVE=$PWD/$got
+    export HOST_REPORT_SAVE
+    tests_regex='^host_report$'
+    run_status=0
+    (run_tests win32) || run_status=$?
+    # Interrupted: ended as such, nothing written.
+    [ "$run_status" -le 128 ] || exit "$run_status"
+    [ -s "$got" ] || die "test --update-report: the report test wrote no report ($got); see build/test-win32.log"
+    if cmp -s "$got" "$expected"; then
+        echo "dev: test --update-report: $expected is unchanged"
+        return
+    fi
+    changes=$(diff "$expected" "$got" | grep -c '^[<>]' || true)
+    cp "$got" "$expected"
+    echo "dev: test --update-report: $expected made anew, $changes lines added or removed; read them over with: git diff $expected"
+}
+
 tests_regex=""
 case "$#:${1:-}" in
+1:--update-report) update_report ;;
 2:--repeat)
     whole_number "$2" 1 1000 ||
         { echo "dev: test: --repeat takes a whole number from 1 to 1000, not \"$2\"" >&2; bad_usage; }

@@ -5,9 +5,10 @@
 # README's demo excerpt within the demo's real report, a wait that waits,
 # and lines the player logged before the run credited to no event.
 #   host_report.sh WINE HOST_EXE PLUGIN_DLL PLAYER_EXE
-# With HOST_REPORT_UPDATE=1 it writes the report it got, masked, over
+# With HOST_REPORT_SAVE=FILE it also writes the report it got, masked, to
+# FILE: ./dev test --update-report sets it, and puts that file in place of
 # tests/tools/report.expected (to be read over in git diff before it is
-# committed).
+# committed). A test run writes no tracked file.
 set -u
 # shellcheck source=shell/library.sh
 . "$(dirname "$0")/../../shell/library.sh"
@@ -70,9 +71,8 @@ at_exit 'kill -CONT "$player" 2>/dev/null'
 expected=$here/report.expected
 host_run report "$here/report.script"
 mask "$work/report.out" >"$work/report.masked"
-if [ "${HOST_REPORT_UPDATE:-}" = 1 ]; then
-    cp "$work/report.masked" "$expected"
-    echo "wrote $expected: read it over with git diff"
+if [ -n "${HOST_REPORT_SAVE:-}" ]; then
+    cp "$work/report.masked" "$HOST_REPORT_SAVE"
 fi
 if ! reached_summary report; then
     fail "the report of report.script: no summary line (status $host_status)" "$work/report.out"
