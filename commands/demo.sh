@@ -1,5 +1,6 @@
 # Usage: ./dev demo                  the plug-in driving a stand-in player, headless under Wine
 # Packages: build win32
+# Settings: DEMO_SCRIPT DEMO_SECONDS
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev, after shell/library.sh. The host simulator runs tools/host/demo.script (or the
 # script in $DEMO_SCRIPT) against the stand-in player; the run is bounded by

@@ -1,5 +1,6 @@
 # Usage: ./dev fuzz [SECONDS]        each reader's fuzz target (script, player's log, module file) for SECONDS (180) under the sanitizers
 # Packages: build fuzz
+# Settings: FUZZ_WORKERS FUZZ_MAX_LEN
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev, after shell/library.sh. Builds the fuzz preset (clang, libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs each target in

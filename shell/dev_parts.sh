@@ -7,28 +7,67 @@
 
 # --- The caller's environment
 
-# What a caller's environment may hold that would change a test run or a
-# build: GoogleTest reads its options from GTEST_* (and TESTBRIDGE_* and
-# XML_OUTPUT_FILE), CTest and CMake theirs from CTEST_* and CMAKE_*, and a
-# tree configured anew takes its compiler and flags from CC, CXXFLAGS and the
-# like, the compilers search paths from CPATH and the like, and the compiler
-# cache its settings from CCACHE_*. Each is cleared, in this one place, and
-# named; DEV_BUILD_POOL, DEV_COMPILER_CACHE and DEV_DEBUG stay.
-clear_environment() {
+# The environment every command runs in is built here, from an allowlist of
+# the caller's variables, not a list of those known to harm: anything else
+# (GTEST_FILTER, CXXFLAGS, CMAKE_GENERATOR, WINEARCH, HOST_REPORT_UPDATE...)
+# may change a build or a test's verdict, and the next one would get
+# through. Passed on: what a build and a test run need (PATH, HOME, TMPDIR,
+# TERM, USER), TZ (the release is the same bytes in any time zone: its check
+# builds in another), DEV_DEBUG (a trace, no verdict), and the command's own
+# settings, named on its "# Settings:" line. The proxies reach apt-get
+# alone ($install_proxies). ./dev's own variables (DEV_*) are kept only
+# when an outer ./dev set them: $DEV_OUTER names a running ./dev that this
+# one runs under (a check of ./dev starts one in a copy). Everything else is
+# cleared, and named in one line; the locale is ./dev's own.
+build_environment() {
+    settings=""
+    case "$command" in
+    '' | */* | .*) ;;
+    *) [ ! -f "commands/$command.sh" ] || settings=$(sed -n 's/^# Settings: //p' "commands/$command.sh") ;;
+    esac
+    kept=" PATH HOME TMPDIR TERM USER TZ DEV_DEBUG $settings "
+    if [ -n "${DEV_OUTER:-}" ] && alive "$DEV_OUTER" && runs_under "${DEV_OUTER%% *}"; then
+        kept="$kept DEV_OUTER DEV_BUILD_POOL DEV_COMPILER_CACHE DEV_TEST_RUNS WINE_TEMPLATE "
+    fi
+    install_proxies=()
     cleared=""
     for name in $(compgen -e); do
-        case "$name" in
-        GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | CTEST_* | CMAKE_* | CCACHE_* | \
-            CC | CXX | RC | CFLAGS | CXXFLAGS | CPPFLAGS | RCFLAGS | LDFLAGS | \
-            CPATH | C_INCLUDE_PATH | CPLUS_INCLUDE_PATH | LIBRARY_PATH | COMPILER_PATH | \
-            GCC_EXEC_PREFIX | CCC_OVERRIDE_OPTIONS)
-            unset "$name"
-            cleared="$cleared $name"
-            ;;
+        case "$kept" in
+        *" $name "*) continue ;;
         esac
+        case "$name" in
+        # A shell's own bookkeeping, which each shell sets anew (PWD is
+        # this folder's).
+        PWD | SHLVL | _) continue ;;
+        OLDPWD) ;;
+        http_proxy | https_proxy | ftp_proxy | all_proxy | no_proxy | \
+            HTTP_PROXY | HTTPS_PROXY | FTP_PROXY | ALL_PROXY | NO_PROXY)
+            install_proxies+=("$name=${!name}")
+            ;;
+        *) cleared="$cleared $name" ;;
+        esac
+        unset "$name" 2>/dev/null || true
     done
+    # A function exported by the caller (a "cmake" of its own, say) would
+    # stand in for the tool in every bash below.
+    for name in $(declare -F | awk '$2 ~ /x/ { print $3 }'); do
+        unset -f "$name"
+        cleared="$cleared $name()"
+    done
+    export LC_ALL=C.UTF-8
     [ -z "$cleared" ] ||
         echo "dev: note: cleared from the environment, since each would change a test run or a build:$cleared" >&2
+}
+
+# runs_under PID: whether the process PID is an ancestor of this one.
+runs_under() {
+    under_pid=$PPID
+    while [ "$under_pid" -gt 1 ]; do
+        [ "$under_pid" != "$1" ] || return 0
+        stat_field "$under_pid" 2 || return 1
+        under_pid=$field
+    done
+    return 1
 }
 
 # --- The packages
@@ -87,9 +126,9 @@ install_packages() {
     if [ -n "$add_i386" ]; then
         dpkg --add-architecture i386
     fi
-    apt-get update -q
+    env "${install_proxies[@]}" apt-get update -q
     # shellcheck disable=SC2086 # one word a package
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+    env "${install_proxies[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 }
 
 # --- The folder: its name and its lock

@@ -81,7 +81,15 @@ if [ "$part" != builds ]; then
 fi
 # hostile NAME STATUS TEXT ./dev ...: check_command in that environment (its
 # verdict returned), and ./dev's line of what it cleared names each variable
-# set.
+# set. Beside the tools' own variables: Wine's (a 64-bit prefix elsewhere,
+# another server and loader), the Wine wrapper's settings (a session no test
+# has, X11 with no display), ./dev's own (a pool that cannot be, a caller
+# that is no outer ./dev), the report's update, and a function exported in
+# place of cmake.
+hostile_names="CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE
+    WINEARCH WINEPREFIX WINESERVER WINELOADER WINEDLLOVERRIDES WINEDEBUG WINE_SESSION WINE_GRAPHICS
+    WINE_TEST_DESKTOP DEV_BUILD_POOL DEV_COMPILER_CACHE DEV_OUTER DEV_TEST_RUNS DEV_SIGNALS_RESET
+    HOST_REPORT_UPDATE cmake()"
 hostile() {
     hostile_name=$1 hostile_status=$2 hostile_text=$3
     shift 3
@@ -89,9 +97,14 @@ hostile() {
     check_command "$hostile_name" "$hostile_status" "$hostile_text" 300 \
         env LOCPATH="$locales" LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 GTEST_FILTER='-*' \
         XML_OUTPUT_FILE="$work/littered.xml" CTEST_OUTPUT_ON_FAILURE=1 CXXFLAGS=-fno-inline \
-        CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" "$@" || hostile_verdict=1
-    if cleared_by_dev "$work/out" CCACHE_DIR CMAKE_GENERATOR CTEST_OUTPUT_ON_FAILURE CXXFLAGS GTEST_FILTER XML_OUTPUT_FILE \
-        >"$work/cleared"; then
+        CMAKE_GENERATOR="Unix Makefiles" CCACHE_DIR="$work/another-cache" \
+        WINEARCH=win64 WINEPREFIX="$work/another-prefix" WINESERVER=/bin/false WINELOADER=/bin/false \
+        WINEDLLOVERRIDES='kernel32,user32=d' WINEDEBUG=+all WINE_SESSION=3 WINE_GRAPHICS=x11 \
+        WINE_TEST_DESKTOP=elsewhere DEV_BUILD_POOL=/nonexistent/pool DEV_COMPILER_CACHE="$work/another-cache" \
+        DEV_OUTER="1 1" DEV_TEST_RUNS=1.1 DEV_SIGNALS_RESET=1 HOST_REPORT_UPDATE=1 \
+        'BASH_FUNC_cmake%%=() { echo "the caller'"'"'s cmake"; return 9; }' "$@" || hostile_verdict=1
+    # shellcheck disable=SC2086 # one word a name
+    if cleared_by_dev "$work/out" $hostile_names >"$work/cleared"; then
         ok "... ./dev named each variable it cleared"
     else
         fail "... $(cat "$work/cleared")" "$work/out"
@@ -100,7 +113,9 @@ hostile() {
 }
 
 # environment: a test run, then the same in that environment: the same tests
-# run, and no result is written where the environment says.
+# run, and no result is written where the environment says; the demo, which
+# runs under Wine, as in a clean one; and a report test that must fail, with
+# the report's update asked for: it fails, and the work tree is as it was.
 if [ "$part" = environment ]; then
     # The count GoogleTest gave of the tests it ran, in the last ./dev test.
     tests_ran() {
@@ -121,6 +136,21 @@ if [ "$part" = environment ]; then
             fi
         fi
     fi
+    hostile "the demo in a hostile environment" 0 \
+        "demo: every event had the answer and reached the player as the script expects" ./dev demo
+    echo "a line the report does not have" >>"$copy/tests/tools/report.expected"
+    before=$(git -C "$copy" status --porcelain)
+    if hostile "a report unlike the one expected, in a hostile environment" 1 "dev: tests FAILED in: win32" \
+        ./dev test --tests '^host_report$' win32; then
+        if [ "$(git -C "$copy" status --porcelain)" != "$before" ] ||
+            ! tail -n 1 "$copy/tests/tools/report.expected" | grep -qx "a line the report does not have"; then
+            git -C "$copy" status --porcelain >"$work/status"
+            fail "... the test run changed the work tree" "$work/status"
+        else
+            ok "... nothing in the work tree changed"
+        fi
+    fi
+    git -C "$copy" checkout -q -- tests/tools/report.expected
     finish
     exit
 fi
@@ -209,7 +239,11 @@ mv "$copy/../build elsewhere" "$copy/build"
 
 # Interrupts at a chosen step, without timing: a program first on PATH (a
 # shim) marks that the step has begun and waits there to be interrupted.
+# What it needs is in files beside it, $work/shim.*: ./dev passes on no
+# variable of its caller's but those it names.
 mkdir "$work/zip-shim" "$work/cmake-shim"
+printf '%s\n' "$work/mark" >"$work/shim.mark"
+printf '%s\n' "$PATH" >"$work/shim.path"
 cat >"$work/zip-shim/zip" <<'EOF_ZIP'
 #!/bin/sh
 # A zip that writes a part of its archive, then waits.
@@ -222,25 +256,25 @@ for argument in "$@"; do
         ;;
     esac
 done
-: >"$SHIM_MARK"
+: >"$(cat "$(dirname "$0")/../shim.mark")"
 exec sleep 60
 EOF_ZIP
 cat >"$work/cmake-shim/cmake" <<'EOF_CMAKE'
 #!/bin/sh
 # A cmake whose builds wait; it configures as cmake does.
 if [ "${1:-}" = --build ]; then
-    : >"$SHIM_MARK"
+    : >"$(cat "$(dirname "$0")/../shim.mark")"
     exec sleep 60
 fi
-exec env PATH="$SHIM_PATH" cmake "$@"
+exec env PATH="$(cat "$(dirname "$0")/../shim.path")" cmake "$@"
 EOF_CMAKE
 chmod +x "$work/zip-shim/zip" "$work/cmake-shim/cmake"
 
-# The processes it started, and their own: those with the shim's mark in
-# their environment. (A ./dev that ignored the interrupt, killed alone, would
-# leave its command running.)
+# The processes it started, and their own: those of the session ./dev was
+# started in. (A ./dev that ignored the interrupt, killed alone, would leave
+# its command running.)
 marked() {
-    grep -lF "SHIM_MARK=$work/mark" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/||; s|/environ$||'
+    ps -e -o pid= -o sid= | awk -v session="$dev" '$2 == session { print $1 }'
 }
 end_marked() {
     marked | xargs -r kill -KILL 2>/dev/null
@@ -256,7 +290,9 @@ interrupted() {
     name=$1 shim=$2 seconds=$3 not_said=$4
     shift 4
     rm -f "$work/mark"
-    env SHIM_MARK="$work/mark" SHIM_PATH="$PATH" PATH="$shim:$PATH" ./dev release "$@" </dev/null >"$work/out" 2>&1 &
+    # A session of its own (setsid runs in this process: in the background
+    # of a script it leads no group), whose number is ./dev's.
+    setsid env PATH="$shim:$PATH" ./dev release "$@" </dev/null >"$work/out" 2>&1 &
     dev=$!
     tries=0
     until [ -e "$work/mark" ]; do
@@ -281,8 +317,8 @@ interrupted() {
         fail "$name: status $got, expected 130 and \"interrupted (INT)\"" "$work/out"
         return 1
     fi
-    # Nothing it started is left: no process still has the shim's mark in
-    # its environment (after a grace of 5 s).
+    # Nothing it started is left: no process of its session still runs
+    # (after a grace of 5 s).
     tries=0
     while left=$(marked) && [ -n "$left" ]; do
         tries=$((tries + 1))
