@@ -40,6 +40,8 @@ build_environment() {
         # this folder's).
         PWD | SHLVL | _) continue ;;
         OLDPWD) ;;
+        # The locale ./dev sets, as an outer ./dev set it: nothing dropped.
+        LC_ALL) [ "$LC_ALL" = C.UTF-8 ] || cleared="$cleared $name" ;;
         http_proxy | https_proxy | ftp_proxy | all_proxy | no_proxy | \
             HTTP_PROXY | HTTPS_PROXY | FTP_PROXY | ALL_PROXY | NO_PROXY)
             install_proxies+=("$name=${!name}")
@@ -97,6 +99,32 @@ packages_of_group() {
     esac
 }
 
+# The programs each group's packages bring that the commands run: a package
+# installed and its program not on PATH (a PATH without /usr/bin, say)
+# is said in one line, not met as "command not found" halfway through.
+tools_of_group() {
+    case "$1" in
+    build) echo "cmake ctest ninja g++ shellcheck ccache" ;;
+    win32) echo "i686-w64-mingw32-g++ clang ld.lld wine wineserver" ;;
+    junit) echo "xmllint" ;;
+    load) echo "stress-ng" ;;
+    release) echo "git zip unzip localedef" ;;
+    screenshot) echo "Xvfb xdpyinfo xdotool convert" ;;
+    fuzz) echo "clang" ;;
+    esac
+}
+
+refuse_missing_tools() {
+    missing_tools=""
+    for group in $groups; do
+        for tool in $(tools_of_group "$group"); do
+            command -v "$tool" >/dev/null 2>&1 || missing_tools="$missing_tools $tool"
+        done
+    done
+    [ -z "$missing_tools" ] ||
+        die "$command runs$missing_tools, not found on PATH ($PATH), though the packages that bring them are installed"
+}
+
 # Prints the packages of the list that are not installed (a name without
 # ":ARCH" is taken in any architecture), asking dpkg once for them all.
 missing_packages() {
@@ -129,6 +157,64 @@ install_packages() {
     env "${install_proxies[@]}" apt-get update -q
     # shellcheck disable=SC2086 # one word a package
     env "${install_proxies[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+# --- Where it writes: the project folder's build/ and TMPDIR
+
+# The least room in TMPDIR a command starts with, in MB: what a command's
+# first steps take there (the compilers' temporary files, the tests'
+# folders). A whole test run takes far more at its peak (the release
+# checks' clones): one that fills TMPDIR meanwhile is told so at its end.
+TMPDIR_ROOM=100
+
+# TMPDIR's free room in MB, or nothing.
+tmpdir_room() {
+    df -Pk "${TMPDIR:-/tmp}" 2>/dev/null | awk 'NR == 2 { print int($4 / 1024) }'
+}
+
+# A tree that cannot be written, a TMPDIR that cannot be or is full: each
+# ends ./dev in one line that names it, before anything is built (not in a
+# raw "mkdir: cannot create directory" or "echo: I/O error" halfway).
+refuse_unwritable() {
+    if ! written=$({ mkdir -p build && : >build/dev.probe && rm -f build/dev.probe; } 2>&1); then
+        die "cannot write in the project folder, $PWD/build: ${written##*: }"
+    fi
+    if ! written=$({ probe=$(mktemp -d) && rm -rf "$probe"; } 2>&1); then
+        die "cannot make a temporary folder in TMPDIR, ${TMPDIR:-/tmp}: ${written##*: }"
+    fi
+    room=$(tmpdir_room)
+    if [ -n "$room" ] && [ "$room" -lt "$TMPDIR_ROOM" ]; then
+        die "TMPDIR, ${TMPDIR:-/tmp}, is full: $room MB free, and ./dev keeps up to about $TMPDIR_ROOM MB of temporary files there; free some, or set TMPDIR to a folder with more room"
+    fi
+}
+
+# watch_tmpdir: in the background while the command runs, marks
+# (build/dev.tmpdir-full) that TMPDIR filled up: by the command's end its
+# temporary folders are gone, and the room with them. $tmpdir_watch is the
+# watcher.
+watch_tmpdir() {
+    rm -f build/dev.tmpdir-full
+    (
+        # Ended, it leaves no sleep behind.
+        sleeper=""
+        trap '[ -z "$sleeper" ] || kill "$sleeper" 2>/dev/null; exit 0' INT TERM HUP
+        while :; do
+            room=$(tmpdir_room)
+            [ -z "$room" ] || [ "$room" -gt 0 ] || : >build/dev.tmpdir-full
+            sleep 1 &
+            sleeper=$!
+            wait "$sleeper"
+        done
+    ) </dev/null >/dev/null 2>&1 &
+    # shellcheck disable=SC2034 # dev ends it
+    tmpdir_watch=$!
+}
+
+# After a command that failed: TMPDIR, if it filled up meanwhile, named as
+# the likely cause.
+note_full_tmpdir() {
+    [ ! -e build/dev.tmpdir-full ] ||
+        echo "dev: $command: TMPDIR, ${TMPDIR:-/tmp}, filled up while it ran (under 1 MB free): what failed may have failed for want of room there" >&2
 }
 
 # --- The folder: its name and its lock

@@ -19,6 +19,11 @@ case "$copy" in
 *) fail "the copy's path holds no space: $copy" ;;
 esac
 check_command "./dev help" 0 "./dev demo" 10 ./dev help
+if [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" = '\n' ]; then
+    ok "... and ends with a line end"
+else
+    fail "... and does not end with a line end" "$work/out"
+fi
 check_command "./dev demo" 0 "demo: every event had the answer" 240 ./dev demo
 check_command "... through the Wine wrapper's own status" 0 "wine: no session" 10 build/win32/wine/wine status
 # The demo's build is kept, headers and all: Ninja reads the dependency
@@ -117,6 +122,54 @@ for character in '"' "\\" ';' "$newline" '*' '?' ':' '|' '<' '>'; do
 done
 check_command "a folder with * is no matter to fuzz, which runs no Windows program" 2 \
     'SECONDS is a whole number' 10 env -C "$work/odd/a*b" ./dev fuzz 0
+
+# Where ./dev cannot write, or what it cannot run, ends it with status 1 and
+# one line that names what and where, before anything is built: the tree
+# read-only, TMPDIR full, a program of its packages not on PATH. Each is
+# made by a script that runs the command so, in a mount namespace of its own
+# where it mounts something.
+cat >"$work/read-only" <<'EOF_READ_ONLY'
+#!/bin/sh
+# The project folder read-only.
+exec unshare --mount sh -c 'mount --bind . . && mount -o remount,ro,bind . . && cd "$PWD" && exec "$@"' sh "$@"
+EOF_READ_ONLY
+cat >"$work/full-tmpdir" <<'EOF_FULL'
+#!/bin/sh
+# TMPDIR a full file system of 1 MB.
+mkdir -p "$(dirname "$0")/small-tmp"
+exec unshare --mount sh -c 'mount -t tmpfs -o size=1m tmpfs "$0" && { head -c 2000000 /dev/zero >"$0/fill" 2>/dev/null; TMPDIR=$0 exec "$@"; }' \
+    "$(dirname "$0")/small-tmp" "$@"
+EOF_FULL
+cat >"$work/no-cmake" <<'EOF_NO_CMAKE'
+#!/bin/sh
+# PATH with every program of /usr/bin but cmake (/bin is /usr/bin here).
+bin=$(dirname "$0")/bin
+mkdir -p "$bin"
+for program in /usr/bin/*; do
+    [ "$program" = /usr/bin/cmake ] || ln -sf "$program" "$bin/"
+done
+PATH=$bin exec "$@"
+EOF_NO_CMAKE
+chmod +x "$work/read-only" "$work/full-tmpdir" "$work/no-cmake"
+#   name | text | command
+unmet='a read-only tree|re:dev: cannot write in the project folder, .*/build: Read-only file system|read-only ./dev demo
+a full TMPDIR|re:dev: TMPDIR, .*/small-tmp, is full: 0 MB free, .*|full-tmpdir ./dev test native
+cmake not on PATH|re:dev: test runs cmake, not found on PATH (.*/bin), .*|no-cmake ./dev test native'
+check_match=line
+while IFS='|' read -r name text words_run; do
+    # shellcheck disable=SC2086 # the command's words, split as written
+    check_command "$name" 1 "$text" 20 "$work/"$words_run
+    if grep -v '^dev: ' "$work/out" >"$work/raw"; then
+        fail "$name: a line not of ./dev's own" "$work/raw"
+    elif [ "$(grep -vc '^dev: note: ' "$work/out")" -ne 1 ]; then
+        fail "$name: not one line" "$work/out"
+    else
+        ok "... one line, and nothing else but the note"
+    fi
+done <<EOF_UNMET
+$unmet
+EOF_UNMET
+check_match=part
 
 # What ./dev refuses, with its usage and status 2, before it takes the
 # folder: commands planted in the copy show that a name holding / or
