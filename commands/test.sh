@@ -21,6 +21,17 @@ PRESETS="native native-asan win32 win32-clang"
 PART_SECONDS=900
 CHECKS_TREE=build/dev-checks/tests
 
+# Whatever ends the run, nothing it put in TMPDIR outlives it: the run has a
+# temporary folder of its own there, every process it starts has it as
+# TMPDIR, and it is removed last (a test ended by KILL, or one that forgot,
+# leaves its folders in it).
+own_tmpdir() {
+    run_tmpdir=$(mktemp -d) || die "test: cannot make a temporary folder in TMPDIR, ${TMPDIR:-/tmp}"
+    at_exit 'rm -rf "$run_tmpdir"'
+    TMPDIR=$run_tmpdir
+    export TMPDIR
+}
+
 # Whatever ends the run, no Wine session of a test run outlives it: an
 # interrupted ctest leaves its session's owner gone, and stop then ends it.
 stop_sessions_at_exit() {
@@ -400,6 +411,7 @@ configure_checks() {
 
 run_tests() { # part...
     run_started=$(date +%s)
+    own_tmpdir
     stop_sessions_at_exit
     at_exit end_parts
     configure_checks
@@ -441,6 +453,7 @@ run_tests() { # part...
 # under load meets.
 repeat_tests() { # runs
     runs=$1
+    own_tmpdir
     stop_sessions_at_exit
     at_exit end_parts
     build win32

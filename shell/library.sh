@@ -360,9 +360,10 @@ identity() {
     echo "$1 $field"
 }
 
-# alive "PID START": whether that very process still runs.
+# alive "PID START": whether that very process still runs (a zombie, ended
+# but not yet waited for by its parent, does not).
 alive() {
-    stat_field "${1%% *}" 20 && [ "${1%% *} $field" = "$1" ]
+    stat_field "${1%% *}" 1 && [ "$field" != Z ] && stat_field "${1%% *}" 20 && [ "${1%% *} $field" = "$1" ]
 }
 
 # command_of PID: its command line, shortened.
