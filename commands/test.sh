@@ -34,18 +34,25 @@ own_tmpdir() {
 
 # Whatever ends the run, no Wine session of a test run outlives it: an
 # interrupted ctest leaves its session's owner gone, and stop then ends it.
+# Both trees' at once.
 stop_sessions_at_exit() {
-    for preset in win32 win32-clang; do
-        at_exit "[ ! -x build/$preset/wine/wine ] || build/$preset/wine/wine stop"
+    at_exit 'for preset in win32 win32-clang; do
+        [ ! -x "build/$preset/wine/wine" ] || "build/$preset/wine/wine" stop &
     done
+    wait'
 }
 
-# Every process below PID, PID first.
-process_tree() { # pid
-    echo "$1"
-    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-        process_tree "$child"
-    done
+# Every process below the PIDs given, and each PID: one look over every
+# process (a ps for each one took seconds on a busy machine, where the
+# run's end has 3 s).
+process_tree() { # pid...
+    ps -e -o pid= -o ppid= | awk -v roots=" $* " '
+        { parent[$1] = $2 }
+        END {
+            for (pid in parent)
+                for (up = pid; up > 1; up = parent[up])
+                    if (index(roots, " " up " ")) { print pid; break }
+        }'
 }
 
 # The process groups of the processes given but this shell's own: each
@@ -58,27 +65,41 @@ groups_of() { # pid...
 }
 
 # Whether any process given (PID), or any process of a group given (-PGID),
-# still runs: a zombie, ended but not yet waited for, does not.
+# still runs: a zombie, ended but not yet waited for, does not (a group of
+# zombies alone is taken as running: its processes' parents are ending too,
+# and the wait is bounded). Asked of the kernel by the shell: a ps over
+# every process, ten times a second, took a second each on a busy machine.
 any_alive() { # pid|-pgid...
-    ps -e -o pid= -o pgid= -o stat= | awk -v ids=" $* " '
-        $3 !~ /^Z/ && (index(ids, " " $1 " ") || index(ids, " -" $2 " ")) { found = 1 }
-        END { exit !found }'
+    for id in "$@"; do
+        case "$id" in
+        -*) ;;
+        *) stat_field "$id" 1 && [ "$field" != Z ] && return 0 ;;
+        esac
+    done
+    for id in "$@"; do
+        case "$id" in
+        -*) kill -0 -- "$id" 2>/dev/null && return 0 ;;
+        esac
+    done
+    return 1
 }
 
 # Ends the parts still running, with everything they started, and waits for
 # them: TERM to every process below them and to their process groups, so
-# that each part ends its Wine sessions on its way out; after 3 s, KILL to
-# what ignored it (a test's child that traps TERM, say).
+# that each part ends its Wine sessions on its way out; after 1 s, KILL to
+# what has not ended (a test's child that traps TERM, say, or a ./dev of a
+# check still ending its own): an interrupted run ends within 3 s, and the
+# Wine sessions of its trees are stopped after.
 parts_running=""
 end_parts() {
     [ -n "$parts_running" ] || { end_marked; return 0; }
     # shellcheck disable=SC2046,SC2086 # one word a process
-    set -- $(for part in $parts_running; do process_tree "$part"; done)
+    set -- $(process_tree $parts_running)
     # shellcheck disable=SC2046 # one word a group
     set -- "$@" $(groups_of "$@" | sed 's/^/-/')
     kill -TERM -- "$@" 2>/dev/null || true
     tenths=0
-    while any_alive "$@" && [ "$tenths" -lt 30 ]; do
+    while any_alive "$@" && [ "$tenths" -lt 10 ]; do
         sleep 0.1
         tenths=$((tenths + 1))
     done
@@ -323,16 +344,17 @@ report_ended() {
     running=$still
 }
 
-# Waits for a part to end: for its word on the events, or for a second at
+# Waits for a part to end: for its word on the events, or for 0.2 s at
 # most. An interrupt meanwhile is acted on once the read has returned: bash
 # cannot end a read from a trap that exits (it aborts), and a read left
-# waiting for ever would hold the run's end until a part happened to end.
+# waiting longer holds the run's end, while the parts, in process groups of
+# their own that Ctrl-C does not reach, go on (a build turns to its tests).
 signal_seen=""
 wait_for_an_end() {
     trap 'signal_seen="INT 130"' INT
     trap 'signal_seen="TERM 143"' TERM
     trap 'signal_seen="HUP 129"' HUP
-    read -r -t 1 -u 7 _ || true
+    read -r -t 0.2 -u 7 _ || true
     trap_interrupts
     # shellcheck disable=SC2086 # the signal's name and status
     [ -z "$signal_seen" ] || interrupted_by $signal_seen
