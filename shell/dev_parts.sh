@@ -210,10 +210,10 @@ watch_tmpdir() {
     tmpdir_watch=$!
 }
 
-# After a command that failed: TMPDIR, if it filled up meanwhile, named as
-# the likely cause.
+# After a command that failed: TMPDIR, if it filled up meanwhile or is full
+# now, named as the likely cause.
 note_full_tmpdir() {
-    [ ! -e build/dev.tmpdir-full ] ||
+    [ ! -e build/dev.tmpdir-full ] && [ "$(tmpdir_room)" != 0 ] ||
         echo "dev: $command: TMPDIR, ${TMPDIR:-/tmp}, filled up while it ran (under 1 MB free): what failed may have failed for want of room there" >&2
 }
 

@@ -223,4 +223,25 @@ else
     ok "... holds no descriptor of build/dev.lock"
 fi
 rm -f "$copy/commands/probe.sh"
+
+# A command that fills TMPDIR while it runs, and fails: by its end what it
+# wrote there is gone, and ./dev still names TMPDIR as what filled up.
+cat >"$copy/commands/probe.sh" <<'EOF_PROBE'
+# Usage: ./dev probe   (planted by a check)
+# Packages:
+head -c 200000000 /dev/zero >"$TMPDIR/fill" 2>/dev/null || true
+sleep 2
+rm -f "$TMPDIR/fill"
+exit 1
+EOF_PROBE
+cat >"$work/roomy-tmpdir" <<'EOF_ROOMY'
+#!/bin/sh
+# TMPDIR a file system of 101 MB, room enough for ./dev to start in.
+mkdir -p "$(dirname "$0")/roomy-tmp"
+exec unshare --mount sh -c 'mount -t tmpfs -o size=101m tmpfs "$0" && TMPDIR=$0 exec "$@"' "$(dirname "$0")/roomy-tmp" "$@"
+EOF_ROOMY
+chmod +x "$work/roomy-tmpdir"
+check_command "a command that fills TMPDIR and fails" 1 "dev: probe: TMPDIR, $work/roomy-tmp, filled up while it ran" 20 \
+    "$work/roomy-tmpdir" ./dev probe
+rm -f "$copy/commands/probe.sh"
 finish
