@@ -4,12 +4,14 @@
 # copy: the copy's dev, shell/, commands/ and .ci/run, with presets of the
 # runner's names (all native, built in seconds) whose tests are GoogleTest
 # programs, and a check of ./dev of its own. Each case plants what it needs
-# (a failing program, one that runs no test, a broken source, a failing
-# check, a test whose child ignores TERM) and wants the runner's status and
-# words: each failed part and test named, with its time, the counts, each
-# part's line before the summary and the summary last; a clean run passes,
-# with a live line on a terminal; an interrupted run ends what it started;
-# and .ci/run fails a run whose summary is not a pass, whatever its status.
+# (a failing program, one that runs no test, tests CTest does not run, a
+# broken source, a failing check, a check over its time, a test whose child
+# ignores TERM) and wants the runner's status and words: each failed part
+# and test named, with its time, the counts, each part's line before the
+# summary and the summary last; a clean run passes, with a live line on a
+# terminal; a part over its time is named so, and the Win32 trees' Wine
+# sessions are stopped; an interrupted run ends what it started; and
+# .ci/run fails a run whose summary is not a pass, whatever its status.
 #   verdict.sh COPY
 set -u
 # shellcheck source=shell/library.sh
@@ -102,13 +104,14 @@ EOF_PROJECT
 }
 
 # The checks of ./dev: one, dev_planted, which fails when tests/dev/fail is
-# there.
+# there, and runs 20 s when tests/dev/slow is (ignoring TERM, when it says
+# so).
 write_checks() {
     cat <<'EOF_CHECKS'
 cmake_minimum_required(VERSION 3.25)
 project(planted_checks NONE)
 enable_testing()
-add_test(NAME dev_planted COMMAND sh -c "nice >\"$0/niceness\"; echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }" ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME dev_planted COMMAND sh -c "nice >\"$0/niceness\"; echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }; [ ! -e \"$0/slow\" ] || { [ \"$(cat \"$0/slow\")\" != ignores ] || trap '' TERM; sleep 20; }" ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(dev_planted PROPERTIES TIMEOUT 30)
 file(WRITE ${CMAKE_BINARY_DIR}/checks.txt "dev_planted\n")
 EOF_CHECKS
@@ -129,15 +132,21 @@ build_gtest() {
 # plant WHAT...: the planted project's tests, each WHAT one of: pass (a
 # passing program, and a fixture's set-up and tear-down), broken
 # (the same, its source broken), failure (a failing program), no_tests (one
-# that runs no test), lingers (the test of lingers.sh), failing_check (the
-# check of ./dev fails). Nothing named, no test at all.
+# that runs no test), not_run (a test CTest does not run: disabled, and one
+# skipped by its status), lingers (the test of lingers.sh), failing_check
+# (the check of ./dev fails). Nothing named, no test at all.
 plant() {
-    rm -f "$planted/tests/dev/fail"
+    rm -f "$planted/tests/dev/fail" "$planted/tests/dev/slow"
     for what in "$@"; do
         case "$what" in
         pass | broken) plant_passing "$what" ;;
         failure) echo 'add_test_program(planted_failure 30 tests/failing_test.cpp)' ;;
         no_tests) echo 'add_test_program(planted_no_tests 30 tests/no_tests_test.cpp)' ;;
+        not_run)
+            printf '%s\n' 'add_test(NAME planted_disabled COMMAND true)' 'add_test(NAME planted_skipped COMMAND sh -c "exit 77")' \
+                'set_tests_properties(planted_disabled PROPERTIES DISABLED TRUE TIMEOUT 10)' \
+                'set_tests_properties(planted_skipped PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 10)'
+            ;;
         lingers)
             printf '%s\n' 'add_test(NAME planted_lingers COMMAND sh ${CMAKE_SOURCE_DIR}/tests/lingers.sh ${CMAKE_SOURCE_DIR}/build/lingers.group)' \
                 'set_tests_properties(planted_lingers PROPERTIES TIMEOUT 120)'
@@ -214,6 +223,11 @@ nothing_run() {
         ./dev test --tests '^planted_no_tests$' native
     plant
     check_command "a part that runs no test fails" 1 "dev: tests FAILED in: native" 120 ./dev test native
+    # CTest exits 0 over a test it did not run: the runner counts each one.
+    plant pass not_run
+    check_command "tests that CTest did not run fail their part, each named" 1 \
+        "$(lines 're:dev: [1-9][0-9]* passed, 2 failed' 'dev: tests FAILED in: native' \
+            're:    planted_disabled (disabled, [0-9.]* s)' 're:    planted_skipped (notrun, [0-9.]* s)')" 120 ./dev test native
     # The tree holds the passing program's last build: a build that fails must
     # not leave it to pass.
     plant broken
@@ -305,6 +319,45 @@ interrupted() {
     fi
 }
 
+# A part over its bound (made 3 s here) is ended and named so, whether it
+# ends on TERM (timeout's status 124) or only on KILL (137: here its shell
+# and its test ignore TERM). Either way the runner's exit stops each Win32
+# tree's Wine sessions, which a part ended by KILL never stopped itself:
+# the trees' wrappers here only note their calls.
+over_time() {
+    plant
+    sed -i 's/^PART_SECONDS=900$/PART_SECONDS=3/' commands/test.sh
+    for preset in win32 win32-clang; do
+        mkdir -p "build/$preset/wine"
+        printf '%s\n' '#!/bin/sh' 'echo "$*" >>"$0.calls"' >"build/$preset/wine/wine"
+        chmod +x "build/$preset/wine/wine"
+    done
+    while IFS='|' read -r how ends; do
+        rm -f build/*/wine/wine.calls
+        echo "$ends" >tests/dev/slow
+        if [ "$ends" = ignores ]; then
+            sed -i 's/^set -eu$/set -eu; trap "" TERM/' shell/test_part.sh
+        fi
+        check_command "a part over its time, $how, is named so" 1 "$(lines 'dev: tests FAILED in: dev_planted' \
+            '    dev_planted | dev: test: dev_planted: still running after 3 s: ended')" 120 ./dev test dev_planted
+        stopped=""
+        for preset in win32 win32-clang; do
+            grep -qx stop "build/$preset/wine/wine.calls" 2>/dev/null && stopped="$stopped $preset"
+        done
+        if [ "$stopped" = " win32 win32-clang" ]; then
+            ok "... and the runner stopped the Wine sessions of each Win32 tree"
+        else
+            fail "... and the runner did not stop the Wine sessions of each Win32 tree (only of:${stopped:- none})"
+        fi
+        cp "$copy/shell/test_part.sh" shell/test_part.sh
+    done <<EOF_ENDS
+ended on TERM|ends
+ended only by KILL|ignores
+EOF_ENDS
+    rm -f tests/dev/slow build/*/wine/wine build/*/wine/wine.calls
+    cp "$copy/commands/test.sh" commands/test.sh
+}
+
 ci_judges() {
     # .ci/run judges the tests by their summary as well as by their status: with
     # the runner's exit after a failure planted away, it still fails.
@@ -316,6 +369,27 @@ ci_judges() {
         'ci: ./dev test exited 0, but its output does not end with "dev: N passed, 0 failed" and "dev: all tests passed"' \
         120 .ci/run
     cp "$copy/commands/test.sh" commands/test.sh
+
+    # Whatever ./dev test's status, .ci/run passes only a summary of some
+    # tests, none failed, then "all tests passed", last. A ./dev that exits
+    # 0 after the lines given (\n between them) stands in for the runner.
+    # lines | .ci/run's status
+    cp dev dev.kept
+    while IFS='|' read -r said expected; do
+        printf '%s\n' '#!/bin/sh' '[ "$1" = test ] || exec ./dev.kept "$@"' "printf '$said\\n'" >dev
+        text='re:ci: ./dev test exited 0, but its output does not end with .*'
+        [ "$expected" -ne 0 ] || text="release: none here"
+        check_command ".ci/run on a run of status 0 that said \"$said\"" "$expected" "$text" 60 .ci/run
+    done <<'EOF_SAID'
+dev: 12 passed, 0 failed\ndev: all tests passed|0
+dev: 0 passed, 0 failed\ndev: all tests passed|1
+dev: 12 passed, 1 failed\ndev: all tests passed|1
+dev: 12 passed, 0 failed\ndev: tests FAILED in: native|1
+dev: 12 passed, 0 failed|1
+dev: all tests passed|1
+dev: 12 passed, 0 failed\ndev: all tests passed\na line after them|1
+EOF_SAID
+    mv -f dev.kept dev
 }
 
 if ! build_gtest; then
@@ -347,7 +421,7 @@ run_group() { # group
 # The groups side by side, their lines in this order once all have ended;
 # then the interrupted run alone: how long its end takes is part of its
 # verdict, and a busy machine would drag it on.
-groups="refusals nothing_run clean_run ci_judges"
+groups="refusals nothing_run clean_run over_time ci_judges"
 pids=""
 for group in $groups; do
     run_group "$group" >"$work/$group.lines" 2>&1 &
