@@ -19,6 +19,7 @@
 #include "paths.h"
 #include "windows_text.h"
 #include "player_classes.h"
+#include "run_verdict.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -34,14 +35,6 @@
 #include <vector>
 
 namespace {
-
-const int kFailed = 1;
-const int kRefused = 2;
-// Every test of a part passed: never a verdict on the plug-in. Not 3, the
-// status of abort().
-const int kPartPassed = 4;
-// None failed, but some were skipped: what they check is not proven.
-const int kNotProven = 5;
 
 // Held while a selftest runs: two at once would each find the other's test
 // windows and answer the other's About box. Local: one per session, as
@@ -78,13 +71,16 @@ bool StartedByARunningProgram()
 // Double-clicked, selftest is the only program on a console made for it,
 // which closes as it ends: it holds the window until the user has read it.
 // Run from a console (cmd, PowerShell, a CI step), with its input not a
-// console, or from a Unix shell under Wine, it ends at once.
+// console, or from a Unix shell under Wine, it ends at once (HoldsItsWindow).
 void HoldAWindowOfItsOwn()
 {
     DWORD processes[2];
     DWORD mode = 0;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (GetConsoleProcessList(processes, 2) != 1 || !GetConsoleMode(input, &mode) || !StartedByARunningProgram())
+    DWORD consoleProcesses = GetConsoleProcessList(processes, 2);
+    bool inputIsTheConsole = GetConsoleMode(input, &mode) != 0;
+    // Looked for only on a console of its own: it walks every process.
+    if (!HoldsItsWindow(consoleProcesses, inputIsTheConsole, consoleProcesses == 1 && StartedByARunningProgram()))
         return;
     PrintLine("selftest: press Enter to close this window");
     FlushConsoleInputBuffer(input);
@@ -98,13 +94,11 @@ void HoldAWindowOfItsOwn()
 int End(int status)
 {
     HoldAWindowOfItsOwn();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written)
         std::fprintf(stderr, "selftest: its report could not all be written to standard output (a full disk, or a "
                              "pipe its reader closed): the run fails\n");
-        if (status == 0 || status == kPartPassed || status == kNotProven)
-            status = kFailed;
-    }
-    return status;
+    return StatusOnceReported(status, written);
 }
 
 int Refuse(const std::string& why)
@@ -468,18 +462,15 @@ int main(int argc, char** argv)
     stage = "the tests";
     ended = new EndedTests(!options.part.empty(), wholeSuite, options.repeat);
     unit.listeners().Append(ended);
-    int status = RUN_ALL_TESTS();
+    bool frameworkFailed = RUN_ALL_TESTS() != 0;
+    RunVerdict verdict
+        = JudgeRun({ !options.part.empty(), wholeSuite, ended->passed, ended->failed, ended->skipped, frameworkFailed });
     int ran = ended->passed + ended->failed + ended->skipped;
-    if (options.part.empty() && ran != wholeSuite)
+    if (verdict.notWhole)
         PrintLine("selftest: FAILED: " + std::to_string(ran) + " of its " + std::to_string(wholeSuite)
             + " tests ended; the run is not whole");
-    int failed = ended->failed + (ran == 0 || (options.part.empty() && ran != wholeSuite) ? 1 : 0);
-    if (ran == 0)
+    if (verdict.noTestRan)
         PrintLine("selftest: FAILED: no test ran");
-    PrintSummary(ended->passed, failed, ended->skipped);
-    if (status != 0 || failed != 0)
-        return End(kFailed);
-    if (ended->skipped != 0)
-        return End(kNotProven);
-    return End(options.part.empty() ? 0 : kPartPassed);
+    PrintSummary(ended->passed, verdict.failed, ended->skipped);
+    return End(verdict.status);
 }
