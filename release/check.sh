@@ -131,9 +131,10 @@ if [ "$status" -eq 0 ]; then
     fi
 fi
 "$wine" stop
-left=$(cd "$unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
-[ "$left" = "$(echo "$release_promised" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] ||
-    { echo "dev: release --check: FAILED: selftest left files behind: $left" >&2; status=1; }
+if ! left_as_unpacked "$unpacked" >"$work/left"; then
+    echo "dev: release --check: FAILED: $(cat "$work/left")" >&2
+    status=1
+fi
 [ "$status" -eq 0 ] || die "release --check: FAILED"
 # The zip checked, where it stays: the clones go with this run.
 mkdir -p dist

@@ -19,6 +19,9 @@
 #   passed_whole_run STATUS LOG          whether a whole run of selftest
 #                                        passed: status 0, last line
 #                                        "N passed, 0 failed"
+#   left_as_unpacked FOLDER              whether FOLDER, the zip unpacked
+#                                        and selftest run there, holds the
+#                                        promised files and nothing more
 #
 # Its own list of the promised files, in the zip's order: a checker that read
 # the builder's list would pass whatever the builder forgot.
@@ -166,4 +169,12 @@ passed_whole_run() { # status log
     fi
     printf '%s\n' "$whole_last" | grep -qx '[123456789][0123456789]* passed, 0 failed' ||
         { echo "selftest.exe did not end with a whole run's \"N passed, 0 failed\", but with: $whole_last"; return 1; }
+}
+
+# left_as_unpacked FOLDER: selftest leaves no file behind in the folder it
+# runs in (nor takes one away), at any depth.
+left_as_unpacked() { # folder
+    unpacked_left=$(cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+    [ "$unpacked_left" = "$(echo "$release_promised" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" ] ||
+        { echo "selftest left the folder it ran in holding \"$unpacked_left\", not the release's files alone"; return 1; }
 }

@@ -73,6 +73,11 @@ a_wrong_sum() { sed -i '/  host.exe$/ { s/^0/1/; t; s/^./0/ }' "$files/SHA256SUM
 readme_in_lf() { sed -i 's/\r$//' "$files/README.txt"; }
 another_version() { sed -i "s/^Version .*/Version 0.9.9\r/" "$files/README.txt"; }
 an_executable() { chmod 0755 "$files/host.exe"; }
+# A commit of an odd second, whatever this one's: a zip keeps its time to
+# the even second above, and only an odd one shows which way it went.
+odd_epoch=1700000001
+# shellcheck disable=SC2016 # run by faulty, after its touch
+at_an_odd_second() { late='touch -d "@$odd_epoch" "$files"/*'; }
 # A later time than the commit's: the build's own clock.
 # shellcheck disable=SC2016 # run by faulty, after its touch
 another_time() { late='touch -d "@$((epoch + 3600))" "$files/player.exe"'; }
@@ -124,6 +129,10 @@ expect "the release checked as another version" 1 "README.txt: no line \"Version
     release_contents "$zip" 9.9.9 "$epoch"
 expect "the release checked against another commit's time" 1 "or not at the commit's time" \
     release_contents "$zip" "$version" "$((epoch - 2))"
+expect "a zip made at an odd second, checked against it" 0 "" \
+    release_contents "$(faulty at_an_odd_second)" "$version" "$odd_epoch" "$folder"
+expect "... and against the second before it" 1 "or not at the commit's time" \
+    release_contents "$work/at_an_odd_second.zip" "$version" "$((odd_epoch - 1))"
 expect "a file that is no zip" 1 "not a zip that unzip reads" \
     release_contents "$here/release_contents.sh" "$version" "$epoch" "$folder"
 
@@ -141,6 +150,15 @@ expect "the release and one without selftest.exe" 1 "selftest.exe: in the first 
 cp -p "$work/built-755" "$work/built-755-again"
 echo "dev: note: cleared from the environment, since each would change a test run or a build: CXXFLAGS GTEST_FILTER" \
     >"$work/cleared.log"
+# The unpacked release after selftest ran there: as unpacked, with a file or
+# a folder left behind, with a file gone.
+for folder_left in as_unpacked a_file_left a_folder_left a_file_gone; do
+    mkdir "$work/$folder_left"
+    unzip -qq "$zip" -d "$work/$folder_left"
+done
+: >"$work/a_file_left/selftest.log"
+mkdir -p "$work/a_folder_left/tmp" && : >"$work/a_folder_left/tmp/x"
+rm "$work/a_file_gone/player.exe"
 # trimmed TEXT: TEXT without the spaces that align a table's columns.
 trimmed() { printf '%s' "$1" | sed 's/^ *//; s/ *$//'; }
 # what | status | text | the function and its arguments (in $work)
@@ -154,6 +172,10 @@ a build's file missing                   | 1 | cannot read the mode of          
 ./dev named each variable set            | 0 |                                       | cleared_by_dev $work/cleared.log CXXFLAGS GTEST_FILTER
 ./dev did not name one                   | 1 | ./dev did not say it cleared CFLAGS   | cleared_by_dev $work/cleared.log CXXFLAGS CFLAGS
 ./dev cleared nothing                    | 1 | (it cleared: nothing)                 | cleared_by_dev $work/built-755 GTEST_FILTER
+selftest left the release as unpacked    | 0 |                                       | left_as_unpacked $work/as_unpacked
+selftest left a file behind              | 1 | holding "README.txt SHA256SUMS host.exe player.exe remotebridge.dll selftest.exe selftest.log", not | left_as_unpacked $work/a_file_left
+selftest left a folder behind            | 1 | selftest.exe tmp tmp/x                | left_as_unpacked $work/a_folder_left
+selftest took a file away                | 1 | holding "README.txt SHA256SUMS host.exe remotebridge.dll selftest.exe", not | left_as_unpacked $work/a_file_gone
 EOF
 
 # What selftest.exe must answer: beside a running player its refusal, status
