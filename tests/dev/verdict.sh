@@ -370,26 +370,29 @@ ci_judges() {
         120 .ci/run
     cp "$copy/commands/test.sh" commands/test.sh
 
-    # Whatever ./dev test's status, .ci/run passes only a summary of some
-    # tests, none failed, then "all tests passed", last. A ./dev that exits
-    # 0 after the lines given (\n between them) stands in for the runner.
-    # lines | .ci/run's status
-    cp dev dev.kept
-    while IFS='|' read -r said expected; do
-        printf '%s\n' '#!/bin/sh' '[ "$1" = test ] || exec ./dev.kept "$@"' "printf '$said\\n'" >dev
-        text='re:ci: ./dev test exited 0, but its output does not end with .*'
-        [ "$expected" -ne 0 ] || text="release: none here"
-        check_command ".ci/run on a run of status 0 that said \"$said\"" "$expected" "$text" 60 .ci/run
+    # .ci/run passes only a run of status 0 whose summary counts some tests,
+    # none failed, then "all tests passed", last; and then only if the
+    # release's check passes. A ./dev that exits with the status given after
+    # the lines given (\n between them) stands in for the runner, and for
+    # the release's check.
+    # lines | ./dev test's status | ./dev release's status | .ci/run's status | a line it printed
+    while IFS='|' read -r said test_status release_status expected text; do
+        printf '%s\n' '#!/bin/sh' "[ \"\$1\" = test ] || { echo 'release: checked'; exit $release_status; }" \
+            "printf '$said\\n'; exit $test_status" >dev
+        check_command ".ci/run on a run of status $test_status that said \"$said\", the release's check $release_status" \
+            "$expected" "$text" 60 .ci/run
     done <<'EOF_SAID'
-dev: 12 passed, 0 failed\ndev: all tests passed|0
-dev: 0 passed, 0 failed\ndev: all tests passed|1
-dev: 12 passed, 1 failed\ndev: all tests passed|1
-dev: 12 passed, 0 failed\ndev: tests FAILED in: native|1
-dev: 12 passed, 0 failed|1
-dev: all tests passed|1
-dev: 12 passed, 0 failed\ndev: all tests passed\na line after them|1
+dev: 12 passed, 0 failed\ndev: all tests passed|0|0|0|release: checked
+dev: 0 passed, 0 failed\ndev: all tests passed|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: 12 passed, 1 failed\ndev: all tests passed|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: 12 passed, 0 failed\ndev: tests FAILED in: native|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: 12 passed, 0 failed|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: all tests passed|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: 12 passed, 0 failed\ndev: all tests passed\na line after them|0|0|1|re:ci: ./dev test exited 0, but its output does not end with .*
+dev: 12 passed, 0 failed\ndev: all tests passed|1|0|1|dev: all tests passed
+dev: 12 passed, 0 failed\ndev: all tests passed|0|1|1|release: checked
 EOF_SAID
-    mv -f dev.kept dev
+    cp "$copy/dev" dev
 }
 
 if ! build_gtest; then
