@@ -10,7 +10,8 @@
 # and test named, with its time, the counts, each part's line before the
 # summary and the summary last; a clean run passes, with a live line on a
 # terminal; a part over its time is named so, and the Win32 trees' Wine
-# sessions are stopped; an interrupted run ends what it started; and
+# sessions are stopped; an interrupted run ends what it started; the
+# checks' own runner (tests/dev/run.sh) fails with any check it ran; and
 # .ci/run fails a run whose summary is not a pass, whatever its status.
 #   verdict.sh COPY
 set -u
@@ -358,6 +359,35 @@ EOF_ENDS
     cp "$copy/commands/test.sh" commands/test.sh
 }
 
+# tests/dev/run.sh, on which each check's verdict rests: it runs the checks
+# named in a copy of the project (a clone of it, with its changes), and
+# fails when one of them failed, by its status, said with FAIL or not, or
+# when part of the copy's folder name was run as a command. The checks here
+# are planted_check.sh's, in a planted project made a repository.
+checks_runner() {
+    plant
+    printf '%s\n' '#!/bin/sh' 'case "$2" in' 'pass) echo "ok    a planted pass" ;;' \
+        'fail) echo "FAIL  a planted failure"; exit 1 ;;' 'quiet) exit 1 ;;' 'mark) : >"$1/../MARK" ;;' 'esac' \
+        >tests/dev/planted_check.sh
+    cp "$copy/tests/dev/run.sh" tests/dev/run.sh
+    if [ ! -d .git ] && ! { git init -q && echo /build/ >.gitignore && git add -A &&
+        git -c user.name=planted -c user.email=planted@localhost commit -q -m planted; }; then
+        fail "cannot make the planted project a repository"
+        return 1
+    fi
+    # case | status | a line it printed | checks
+    while IFS='|' read -r case expected text checks; do
+        # shellcheck disable=SC2086 # one word a check
+        check_command "run.sh: $case" "$expected" "$text" 60 sh tests/dev/run.sh "$planted" $checks
+    done <<'EOF_RUNS'
+a check that passes passes|0|ok    a planted pass|planted_check:pass
+a check that fails, saying so, fails|1|FAIL  a planted failure|planted_check:fail
+a check that fails without a word fails|1|-- planted_check:quiet|planted_check:quiet
+one failed check among passed ones fails|1|FAIL  a planted failure|planted_check:pass planted_check:fail planted_check:pass
+a check that ran part of the folder's name fails|1|re:FAIL  part of the folder's name was run as a command: .*/MARK|planted_check:mark
+EOF_RUNS
+}
+
 ci_judges() {
     # .ci/run judges the tests by their summary as well as by their status: with
     # the runner's exit after a failure planted away, it still fails.
@@ -424,7 +454,7 @@ run_group() { # group
 # The groups side by side, their lines in this order once all have ended;
 # then the interrupted run alone: how long its end takes is part of its
 # verdict, and a busy machine would drag it on.
-groups="refusals nothing_run clean_run over_time ci_judges"
+groups="refusals nothing_run clean_run over_time checks_runner ci_judges"
 pids=""
 for group in $groups; do
     run_group "$group" >"$work/$group.lines" 2>&1 &
