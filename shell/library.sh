@@ -4,7 +4,10 @@
 # by sh from CTest) and ./dev (bash) share it. Its sections, in order:
 # reporting, cleaning up, bounded waits, checking a command, processes,
 # whole numbers, Windows names, the built files' names, building, the
-# stand-in player. shell/README.md lists what each holds.
+# stand-in player; each opens with a "# ---" line that says what it holds.
+# A test sources it by its own path, as
+#   . "$(dirname "$0")/../../shell/library.sh"
+# (the folder a test runs in is not the project's).
 
 # --- Reporting: a test's checks (ok, fail, finish) and ./dev's stop (die).
 

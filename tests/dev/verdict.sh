@@ -392,13 +392,13 @@ ci_judges() {
     # .ci/run judges the tests by their summary as well as by their status: with
     # the runner's exit after a failure planted away, it still fails.
     plant failure pass
-    sed -i '/^        echo "dev: tests FAILED in:$failed_in" >&2$/{n;/^        exit 1$/d}' commands/test.sh
+    sed -i '/^        echo "dev: tests FAILED in:$failed_in" >&2$/{n;/^        exit 1$/d}' shell/test_verdict.sh
     check_command "the runner's exit planted away: ./dev test exits 0" 0 "dev: tests FAILED in: native" 120 \
         ./dev test native
     check_command "... and .ci/run fails it by its summary" 1 \
         'ci: ./dev test exited 0, but its output does not end with "dev: N passed, 0 failed" and "dev: all tests passed"' \
         120 .ci/run
-    cp "$copy/commands/test.sh" commands/test.sh
+    cp "$copy/shell/test_verdict.sh" shell/test_verdict.sh
 
     # .ci/run passes only a run of status 0 whose summary counts some tests,
     # none failed, then "all tests passed", last; and then only if the
