@@ -33,11 +33,9 @@ if(NOT WINE_TEST_SESSIONS)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
         set(cores 1)
     endif()
-    # A session for every four cores, three to four: the selftest checks take
-    # turns within a session, and more sessions let them run side by side.
-    # Their COSTs add up to about 80 s: one session made that one chain, the
-    # longest of a run on two cores, and two left one of about 40 s, which a
-    # busy two-core machine stretched to 66 s.
+    # A session for every four cores, three to four: the tests that must run
+    # alone in their session take turns there, and more sessions let them run
+    # side by side.
     math(EXPR WINE_TEST_SESSIONS "${cores} / 4")
     if(WINE_TEST_SESSIONS LESS 3)
         set(WINE_TEST_SESSIONS 3)
@@ -49,6 +47,10 @@ endif()
 # does not change with the machine's cores.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/test-sessions CONTENT "${WINE_TEST_SESSIONS}\n")
 shell_quote(WINE_TEST_SESSIONS_FILE_SH "${CMAKE_BINARY_DIR}/wine/test-sessions")
+# CTest's resource spec of the sessions (below), which the wrapper names to
+# a test run without it.
+set(WINE_SESSIONS_SPEC ${CMAKE_BINARY_DIR}/wine/sessions.json)
+shell_quote(WINE_SESSIONS_SPEC_SH "${WINE_SESSIONS_SPEC}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine.in ${CMAKE_BINARY_DIR}/wine/wine @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(WINE_SCRIPT ${CMAKE_BINARY_DIR}/wine/wine)
@@ -63,87 +65,70 @@ add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start --tests)
 # sessions while the tree builds: then this finds them started.)
 # Labelled fixture: what the tests stand on, not a test (./dev test --tests
 # counts the tests a pattern names without them).
-set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240 LABELS fixture)
+# It asks CTest for a session as the tests do, so that a CTest given no
+# resource spec stops here, saying so, and runs none of them.
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240 LABELS fixture
+    RESOURCE_GROUPS shared_session:1 ENVIRONMENT WINE_SESSION=ctest)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS fixture)
 
-# Each test that runs under Wine gets a session and a desktop named for it:
-# there no test sees another's windows, nor loses the front to it. A test
-# that must share its session's own desktop says so with RESOURCE_LOCK
-# default_desktop. What a lock guards is its session's (a desktop, a
-# selftest's right to run), so the locks are made the session's own: tests
-# in two sessions never wait for each other. The tests that hold a lock run
-# one after another in their session, so each gives its measured seconds as
-# its COST, and they are dealt, longest first, each to the session whose
-# locked tests take the least time so far; the others are dealt in turn.
+# CTest deals the sessions out at run time, from the resource spec written
+# here (ctest --resource-spec-file; the test presets name it): each session
+# is an instance of two types. "session" has one slot, taken by a test that
+# must run alone in its session (RESOURCE_GROUPS session:1: one selftest at a
+# time in a session, and the session's own desktop); "shared_session" has a
+# slot for every test that may run beside others, so that CTest gives each
+# the session with the fewest of them running. --parallel bounds how many run.
+set(WINE_SHARED_SLOTS 64)
+set(lone "")
+set(shared "")
+math(EXPR last_session "${WINE_TEST_SESSIONS} - 1")
+foreach(session RANGE ${last_session})
+    list(APPEND lone "{ \"id\": \"${session}\", \"slots\": 1 }")
+    list(APPEND shared "{ \"id\": \"${session}\", \"slots\": ${WINE_SHARED_SLOTS} }")
+endforeach()
+list(JOIN lone ", " lone)
+list(JOIN shared ", " shared)
+file(CONFIGURE OUTPUT ${WINE_SESSIONS_SPEC} CONTENT "{
+  \"version\": { \"major\": 1, \"minor\": 0 },
+  \"local\": [
+    {
+      \"session\": [ ${lone} ],
+      \"shared_session\": [ ${shared} ]
+    }
+  ]
+}
+")
+
+# Each test that runs under Wine runs in the session CTest gives it
+# (WINE_SESSION=ctest tells the wrapper to read CTest's choice), on a desktop
+# named for it, where no test sees another's windows nor loses the front to
+# it; a test that must use its session's own desktop says so with an empty
+# WINE_TEST_DESKTOP. A test that asks for no session of its own shares one.
 function(give_each_wine_test_a_session_and_desktop)
     get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
-    set(locked "")
-    set(unlocked "")
     foreach(test IN LISTS tests)
         get_test_property(${test} FIXTURES_REQUIRED fixtures)
         if(NOT fixtures STREQUAL "wine")
             continue()
         endif()
+        # A lock is the whole run's, across the sessions.
         get_test_property(${test} RESOURCE_LOCK locks)
-        if(NOT locks)
-            list(APPEND unlocked ${test})
-            continue()
+        if(locks)
+            message(FATAL_ERROR "Test ${test} runs under Wine and holds RESOURCE_LOCK ${locks}, which would hold "
+                "every session: to run alone in its session, it asks for RESOURCE_GROUPS session:1")
         endif()
-        get_test_property(${test} COST cost)
-        if(NOT cost MATCHES "^[0-9]+$")
-            message(FATAL_ERROR "Test ${test} holds a lock under Wine, and has no COST in whole seconds: give it its "
-                "measured time, by which it is dealt to a Wine session")
+        get_test_property(${test} RESOURCE_GROUPS groups)
+        if(NOT groups)
+            set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS shared_session:1)
+        elseif(NOT groups STREQUAL "session:1")
+            message(FATAL_ERROR "Test ${test} asks for RESOURCE_GROUPS ${groups}: a Wine test asks for session:1 "
+                "or for nothing")
         endif()
-        list(APPEND locked "${cost}:${test}")
-    endforeach()
-    list(SORT locked COMPARE NATURAL ORDER DESCENDING)
-    foreach(entry IN LISTS locked)
-        string(REGEX REPLACE "^([0-9]+):(.*)$" "\\1;\\2" entry "${entry}")
-        list(GET entry 0 cost)
-        list(GET entry 1 test)
-        set(session 0)
-        set(least "")
-        math(EXPR last "${WINE_TEST_SESSIONS} - 1")
-        foreach(candidate RANGE ${last})
-            get_property(load GLOBAL PROPERTY REMOTEBRIDGE_WINE_LOCKED_SECONDS_${candidate})
-            if(NOT load)
-                set(load 0)
-            endif()
-            if(least STREQUAL "" OR load LESS least)
-                set(least ${load})
-                set(session ${candidate})
-            endif()
-        endforeach()
-        math(EXPR load "${least} + ${cost}")
-        set_property(GLOBAL PROPERTY REMOTEBRIDGE_WINE_LOCKED_SECONDS_${session} ${load})
-        give_wine_test_its_session(${test} ${session})
-    endforeach()
-    foreach(test IN LISTS unlocked)
-        get_property(dealt GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT)
-        if(NOT dealt)
-            set(dealt 0)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_SESSION=ctest)
+        get_test_property(${test} ENVIRONMENT environment)
+        if(NOT environment MATCHES "(^|;)WINE_TEST_DESKTOP=")
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
         endif()
-        math(EXPR session "${dealt} % ${WINE_TEST_SESSIONS}")
-        math(EXPR dealt "${dealt} + 1")
-        set_property(GLOBAL PROPERTY REMOTEBRIDGE_WINE_TESTS_DEALT ${dealt})
-        give_wine_test_its_session(${test} ${session})
     endforeach()
-endfunction()
-
-# The session's number for the test's runs, its locks made the session's,
-# and a desktop of its own unless it shares the session's.
-function(give_wine_test_its_session test session)
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_SESSION=${session})
-    get_test_property(${test} RESOURCE_LOCK locks)
-    if(locks)
-        set(session_locks ${locks})
-        list(TRANSFORM session_locks APPEND "@session${session}")
-        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${session_locks}")
-    else()
-        set(locks "")
-    endif()
-    if(NOT "default_desktop" IN_LIST locks)
-        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT WINE_TEST_DESKTOP=${test})
-    endif()
 endfunction()

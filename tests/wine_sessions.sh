@@ -62,6 +62,36 @@ else
     ok "a session not started is refused: $(head -n 1 "$work/bad.out")"
 fi
 
+# With WINE_SESSION=ctest, the session is the one CTest names in the test's
+# one resource group, as CTest writes it; anything else is refused, and so is
+# a test run by a CTest given no resource spec, which would name none.
+#   case | CTest's variables | status | what the wrapper says
+ctest_cases="run without the resource spec||2|CTest gave none
+given a session not started|COUNT=1 0=session 0_SESSION=id:63,slots:1|3|no session 63 is running
+given a shared session not started|COUNT=1 0=shared_session 0_SHARED_SESSION=id:63,slots:64|3|no session 63 is running
+given the last session|COUNT=1 0=session 0_SESSION=id:$last,slots:1|0|inside
+given a session that is no number|COUNT=1 0=session 0_SESSION=id:x,slots:1|2|no session of
+given a session out of range|COUNT=1 0=session 0_SESSION=id:64,slots:1|2|no session of
+given two sessions in one group|COUNT=1 0=session 0_SESSION=id:0,slots:1;id:1,slots:1|2|no session of
+given two groups|COUNT=2 0=session 0_SESSION=id:0,slots:1|2|no session of
+given another type of resource|COUNT=1 0=gpus 0_GPUS=id:0,slots:1|2|no session of
+given a session without its slots|COUNT=1 0=session 0_SESSION=id:0|2|no session of"
+while IFS='|' read -r name variables expected says; do
+    status=0
+    # shellcheck disable=SC2046 # one word a variable
+    env -u CTEST_RESOURCE_GROUP_COUNT -u CTEST_RESOURCE_GROUP_0 -u CTEST_RESOURCE_GROUP_0_SESSION \
+        -u CTEST_RESOURCE_GROUP_0_SHARED_SESSION WINE_SESSION=ctest \
+        $(echo "$variables" | sed 's/\([^ ][^ ]*\)/CTEST_RESOURCE_GROUP_\1/g') \
+        "$wine" run cmd /c echo inside >"$work/ctest.out" 2>&1 || status=$?
+    if [ "$status" -ne "$expected" ] || ! tr -d '\r' <"$work/ctest.out" | grep -qF "$says"; then
+        fail "CTest's session, $name: exit status $status, expected $expected and \"$says\"" "$work/ctest.out"
+    else
+        ok "CTest's session, $name: $(head -n 1 "$work/ctest.out" | tr -d '\r')"
+    fi
+done <<EOF_CTEST_CASES
+$ctest_cases
+EOF_CTEST_CASES
+
 # A session is the tree's, not its caller's surroundings': on a tree of its
 # own (the wrapper, with its prefix in $work, copied from the template), a
 # stop that exits 0 has ended every process of the session, whatever TMPDIR
