@@ -2,7 +2,7 @@
 # Usage: ./dev test [--tests REGEX] PART...  those parts alone (a preset, or a check of ./dev such as dev_any_folder); --tests: a preset's tests matching REGEX alone
 # Usage: ./dev test --repeat N       both Win32 suites N times, each on new Wine prefixes booted from nothing, on a machine kept busy
 # Usage: ./dev test --update-report  tests/tools/report.expected made anew from the host simulator's report as it is now, saying what changed
-# Packages: build win32 load release junit
+# Packages: build win32 load release junit bats
 # shellcheck shell=bash disable=SC2154,SC2016 # sourced by dev
 # Sourced by ./dev, after shell/library.sh.
 #

@@ -88,6 +88,8 @@ packages_of_group() {
     # xmllint, which reads CTest's JUnit results for ./dev test.
     junit) echo "libxml2-utils" ;;
     load) echo "stress-ng" ;;
+    # The shell tests' runner and its assertions.
+    bats) echo "bats bats-support bats-assert" ;;
     # tzdata and locales: the release check builds once in another time zone
     # and a Turkish locale (made with localedef from the locales' sources).
     release) echo "git zip unzip tzdata locales" ;;
@@ -108,6 +110,7 @@ tools_of_group() {
     win32) echo "i686-w64-mingw32-g++ clang ld.lld wine wineserver" ;;
     junit) echo "xmllint" ;;
     load) echo "stress-ng" ;;
+    bats) echo "bats" ;;
     release) echo "git zip unzip localedef" ;;
     screenshot) echo "Xvfb xdpyinfo xdotool convert" ;;
     fuzz) echo "clang" ;;

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Every shell file of the project passes shellcheck: each *.sh, and each
+# Every shell file of the project passes shellcheck: each *.sh, *.bats and
+# *.bash, and each
 # file whose first line runs sh or bash. A planted file with an unquoted
 # expansion must fail first, or a green here would mean nothing.
 # A verdict on the same bytes is the same: once a set of files
@@ -25,7 +26,7 @@ fi
 find . \( -path ./build -o -path ./.git -o -path ./dist \) -prune -o -type f -print | LC_ALL=C sort |
     while IFS= read -r file; do
         case "$file" in
-        *.sh) echo "$file" ;;
+        *.sh | *.bats | *.bash) echo "$file" ;;
         *) head -n 1 "$file" 2>/dev/null | grep -q '^#!.*[/ ]\(ba\)\{0,1\}sh\( \|$\)' && echo "$file" ;;
         esac
     done >"$work/files"
