@@ -1,8 +1,13 @@
 # shellcheck shell=bash
 # What the bats files share beyond bats-assert: a bounded run of a program,
-# its output without the CRs a Windows program ends its lines with, and its
-# summary line. A bats file loads it with `load ../bats/helper`, and takes
-# its inputs from the environment, which CTest sets (cmake -E env).
+# its output without the CRs a Windows program ends its lines with, its
+# summary line, and programs in the background for the length of a case. A
+# bats file sources it (for shellcheck to follow), and takes its inputs from
+# the environment, which CTest sets (cmake -E env).
+# The shell library's waits and names (wait_for_log, windows_path), before
+# bats-support, whose fail is the one the cases call.
+# shellcheck source=shell/library.sh
+. "${BASH_SOURCE[0]%/*}/../../shell/library.sh"
 bats_load_library bats-support
 bats_load_library bats-assert
 
@@ -40,4 +45,55 @@ assert_summary() {
         fail "$(batslib_print_kv_single_or_multi 8 'last line' "$last_line" output "$output" |
             batslib_decorate "the last line is no summary")"
     fi
+}
+
+# start_background LOG WORDS SECONDS COMMAND...: COMMAND in the background,
+# its output in LOG (emptied first), until LOG has a line that starts with
+# WORDS (log_has), for up to SECONDS; $started is its process, ended after
+# the case (teardown). Fails the case if it never said WORDS. Its output
+# goes nowhere near bats' own (descriptor 3), which bats would wait on.
+started=""
+start_background() {
+    local log=$1 words=$2 seconds=$3
+    shift 3
+    # Emptied here, not by the redirection: that is the background child's,
+    # and under load an earlier run's line was read before it came.
+    : >"$log"
+    "$@" </dev/null >>"$log" 2>&1 3>&- &
+    started=$!
+    background="$background $started"
+    wait_for_log "$log" "$words" $((seconds * 10)) "$started" ||
+        fail "$(batslib_print_kv_single_or_multi 8 command "$*" output "$(cat "$log")" |
+            batslib_decorate "no \"$words\" within $seconds s")"
+}
+
+# start_player LOG ARG...: the stand-in player ($PLAYER_PROGRAM) with the
+# args in the Wine session, its log LOG (what was in it is gone), until its
+# "ready" (up to 20 s); $player is its process, ended after the case.
+start_player() {
+    local log=$1
+    shift
+    # A log left by an earlier player says "ready" before this one has made
+    # its windows.
+    rm -f "$log"
+    "$WINE_SCRIPT" run "$PLAYER_PROGRAM" --log "$log" "$@" </dev/null >/dev/null 2>&1 3>&- &
+    player=$!
+    background="$background $player"
+    wait_for_log "$log" ready 200 "$player" || fail "the stand-in player did not start within 20 s"
+}
+
+# stop_background PID...: ends each, and waits for it.
+background=""
+stop_background() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || :
+        wait "$pid" 2>/dev/null || :
+    done
+}
+
+# What start_background started in the case ends with it.
+teardown() {
+    # shellcheck disable=SC2086 # one word a process
+    stop_background $background
 }

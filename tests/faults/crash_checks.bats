@@ -2,7 +2,8 @@
 # A crash ends what crashed within seconds, says so, and leaves no player
 # behind.
 #   WINE_SCRIPT= HOST= CRASHING_PLUGIN= CRASH_PROBE= (the environment)
-load ../bats/helper
+# shellcheck source=tests/bats/helper.bash
+. "$BATS_TEST_DIRNAME/../bats/helper.bash"
 
 # Seconds, not minutes, with room for a loaded machine.
 bound=30

@@ -3,7 +3,8 @@
 # exports the name given, so what the link cannot refuse, the cdecl probe of
 # dll_tests must catch.
 #   CMAKE= BUILD_DIR= TARGET= OBJDUMP= DLL= EXPORT= (the environment)
-load ../bats/helper
+# shellcheck source=tests/bats/helper.bash
+. "$BATS_TEST_DIRNAME/../bats/helper.bash"
 
 @test "the slip links, and exports its name: the link does not catch it" {
     run "$CMAKE" --build "$BUILD_DIR" --target "$TARGET"

@@ -8,7 +8,8 @@
 # lists the plug-in's code is built from. dll_tables_faults.bats plants a
 # fault for each case, by its name.
 #   OBJDUMP= DLL= FOLDERS= (the environment; FOLDERS separated by colons)
-load ../bats/helper
+# shellcheck source=tests/bats/helper.bash
+. "$BATS_TEST_DIRNAME/../bats/helper.bash"
 
 max_size=8192
 # The address release 1.0.0 shipped with; the same sources must give the

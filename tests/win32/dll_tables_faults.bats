@@ -5,7 +5,8 @@
 # directory, a build folder's path. Each copy must fail that case, by its
 # name; the copy left as built must pass them all.
 #   OBJDUMP= DLL= (the environment)
-load ../bats/helper
+# shellcheck source=tests/bats/helper.bash
+. "$BATS_TEST_DIRNAME/../bats/helper.bash"
 
 setup() {
     name=$(basename "$DLL")
