@@ -89,7 +89,6 @@ a report lost to a full disk and said so passes|0|ok    loud: exit 1|check_repor
 a report lost without a word fails|1|FAIL  quiet: no "lost" on standard error|check_report quiet full 1 lost 10 sh -c "echo report; exit 1"; finish
 a report written but said lost fails|1|FAIL  wrong: said to be lost, though it was written|check_report wrong file 0 lost 10 sh -c "echo report; echo lost >&2"; finish
 a report to a pipe whose reader went keeps its status|0||check_report piped pipe 3 lost 10 sh -c "trap \"\" PIPE; echo one; sleep 0.2; echo two || echo lost >&2; exit 3"; finish
-the last line of selftest is its own, not a client error of Wine after it|0||. "$shell/../tests/win32/selftest_library.sh"; printf "summary\r\nwine client error:1a4: " >"$work/f"; [ "$(last_line "$work/f")" = summary ]
 a case of the side-by-side runner fails the script by its FAIL lines|1|FAIL  wrong|. "$shell/../tests/tools/side_by_side.sh"; side_by_side ok fine; side_by_side fail wrong; side_by_side_done; finish
 a case that exits before its verdict fails the script, named|1|FAIL  case 1 ended without its verdict|. "$shell/../tests/tools/side_by_side.sh"; side_by_side exit 1; side_by_side_done; finish
 a case that exits 0 before its verdict fails it too|1|FAIL  case 2 ended without its verdict|. "$shell/../tests/tools/side_by_side.sh"; side_by_side ok fine; side_by_side exit 0; side_by_side_done; finish

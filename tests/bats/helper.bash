@@ -47,6 +47,43 @@ assert_summary() {
     fi
 }
 
+# run_report WHERE SECONDS COMMAND...: COMMAND bounded, standard input from
+# /dev/null, its standard output sent to WHERE: file ($BATS_TEST_TMPDIR/report),
+# full (/dev/full), closed, or pipe (a reader that takes one line and goes);
+# $status, and $output its standard error.
+run_report() {
+    local where=$1 seconds=$2 err=$BATS_TEST_TMPDIR/err pipe_status
+    shift 2
+    status=0
+    case $where in
+    file) timeout --foreground -k 2 "$seconds" "$@" >"$BATS_TEST_TMPDIR/report" 2>"$err" </dev/null || status=$? ;;
+    full) timeout --foreground -k 2 "$seconds" "$@" >/dev/full 2>"$err" </dev/null || status=$? ;;
+    closed) timeout --foreground -k 2 "$seconds" "$@" >&- 2>"$err" </dev/null || status=$? ;;
+    pipe)
+        {
+            pipe_status=0
+            timeout --foreground -k 2 "$seconds" "$@" 2>"$err" </dev/null || pipe_status=$?
+            echo "$pipe_status" >"$BATS_TEST_TMPDIR/report-status"
+        } | head -n 1 >/dev/null
+        status=$(cat "$BATS_TEST_TMPDIR/report-status")
+        ;;
+    *) fail "a report goes to file, full, closed or pipe, not \"$where\"" ;;
+    esac
+    output=$(tr -d '\r' <"$err")
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        fail "$(batslib_print_kv_single_or_multi 8 command "$*" 'standard error' "$output" |
+            batslib_decorate "still running after $seconds s: ended")"
+    fi
+}
+
+# assert_report WHERE STATUS LOST: run_report's run exited STATUS, and said
+# LOST on standard error when its report was lost (WHERE not a file), and
+# not when it was written.
+assert_report() {
+    if [ "$2" -eq 0 ]; then assert_success; else assert_failure "$2"; fi
+    if [ "$1" = file ]; then refute_output --partial "$3"; else assert_output --partial "$3"; fi
+}
+
 # start_background LOG WORDS SECONDS COMMAND...: COMMAND in the background,
 # its output in LOG (emptied first), until LOG has a line that starts with
 # WORDS (log_has), for up to SECONDS; $started is its process, ended after
