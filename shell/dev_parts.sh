@@ -88,8 +88,9 @@ packages_of_group() {
     # xmllint, which reads CTest's JUnit results for ./dev test.
     junit) echo "libxml2-utils" ;;
     load) echo "stress-ng" ;;
-    # The shell tests' runner and its assertions.
-    bats) echo "bats bats-support bats-assert" ;;
+    # The shell tests' runner and its assertions; GNU parallel runs a file's
+    # cases side by side (bats --jobs).
+    bats) echo "bats bats-support bats-assert parallel" ;;
     # tzdata and locales: the release check builds once in another time zone
     # and a Turkish locale (made with localedef from the locales' sources).
     release) echo "git zip unzip tzdata locales" ;;
@@ -110,7 +111,7 @@ tools_of_group() {
     win32) echo "i686-w64-mingw32-g++ clang ld.lld wine wineserver" ;;
     junit) echo "xmllint" ;;
     load) echo "stress-ng" ;;
-    bats) echo "bats" ;;
+    bats) echo "bats parallel" ;;
     release) echo "git zip unzip localedef" ;;
     screenshot) echo "Xvfb xdpyinfo xdotool convert" ;;
     fuzz) echo "clang" ;;

@@ -4,6 +4,7 @@
 # summary line, and programs in the background for the length of a case. A
 # bats file sources it (for shellcheck to follow), and takes its inputs from
 # the environment, which CTest sets (cmake -E env).
+#   WINE_SCRIPT= PLAYER_PROGRAM= (for start_player)
 # The shell library's waits and names (wait_for_log, windows_path), before
 # bats-support, whose fail is the one the cases call.
 # shellcheck source=shell/library.sh
@@ -25,6 +26,18 @@ run_bounded() {
         fail "$(batslib_print_kv_single_or_multi 8 command "$*" output "$output" |
             batslib_decorate "still running after $seconds s: ended")"
     fi
+}
+
+# assert_status STATUS: the run exited STATUS (0: assert_success).
+assert_status() {
+    if [ "$1" -eq 0 ]; then assert_success; else assert_failure "$1"; fi
+}
+
+# own_desktop: the case's Wine programs on a Wine desktop of its own, for
+# cases run side by side (bats --jobs, GNU parallel).
+own_desktop() {
+    WINE_TEST_DESKTOP=${WINE_TEST_DESKTOP:-host_tests}.$BATS_TEST_NUMBER
+    export WINE_TEST_DESKTOP
 }
 
 # assert_summary PATTERN [LAST]: the output holds one line at most that
@@ -80,7 +93,7 @@ run_report() {
 # LOST on standard error when its report was lost (WHERE not a file), and
 # not when it was written.
 assert_report() {
-    if [ "$2" -eq 0 ]; then assert_success; else assert_failure "$2"; fi
+    assert_status "$2"
     if [ "$1" = file ]; then refute_output --partial "$3"; else assert_output --partial "$3"; fi
 }
 
