@@ -111,7 +111,7 @@ start_background() {
     : >"$log"
     "$@" </dev/null >>"$log" 2>&1 3>&- &
     started=$!
-    background="$background $started"
+    ended_after_case "$started"
     wait_for_log "$log" "$words" $((seconds * 10)) "$started" ||
         fail "$(batslib_print_kv_single_or_multi 8 command "$*" output "$(cat "$log")" |
             batslib_decorate "no \"$words\" within $seconds s")"
@@ -128,7 +128,7 @@ start_player() {
     rm -f "$log"
     "$WINE_SCRIPT" run "$PLAYER_PROGRAM" --log "$log" "$@" </dev/null >/dev/null 2>&1 3>&- &
     player=$!
-    background="$background $player"
+    ended_after_case "$player"
     wait_for_log "$log" ready 200 "$player" || fail "the stand-in player did not start within 20 s"
 }
 
@@ -138,8 +138,16 @@ stop_background() {
     local pid
     for pid in "$@"; do
         kill "$pid" 2>/dev/null || :
+        # A stopped one acts on TERM once it goes on.
+        kill -CONT "$pid" 2>/dev/null || :
         wait "$pid" 2>/dev/null || :
     done
+}
+
+# ended_after_case PID: PID, started in the background by the case itself,
+# ends with it.
+ended_after_case() {
+    background="$background $1"
 }
 
 # What start_background started in the case ends with it.
