@@ -4,10 +4,8 @@
 # bounded command or a wait that runs out is a failure, named; a wait ends
 # early when what it waits for has ended; check_command passes a command only
 # with its status and its text, and, asked to, only with whole lines and with
-# its summary once, as its last line. The same for the two helpers the
-# library does not hold, whose slips would pass what failed: the host tests'
-# side-by-side runner counts each case's failures, and a case that ended
-# before its verdict, as the script's; the compiler launcher
+# its summary once, as its last line. The same for a helper the library
+# does not hold, whose slip would pass what failed: the compiler launcher
 # (cmake/relative_deps.sh) keeps a failed compile's status.
 #   shell_library.sh SHELL_FOLDER
 # Its own verdict does not rest on the library it tests: it counts its
@@ -89,10 +87,6 @@ a report lost to a full disk and said so passes|0|ok    loud: exit 1|check_repor
 a report lost without a word fails|1|FAIL  quiet: no "lost" on standard error|check_report quiet full 1 lost 10 sh -c "echo report; exit 1"; finish
 a report written but said lost fails|1|FAIL  wrong: said to be lost, though it was written|check_report wrong file 0 lost 10 sh -c "echo report; echo lost >&2"; finish
 a report to a pipe whose reader went keeps its status|0||check_report piped pipe 3 lost 10 sh -c "trap \"\" PIPE; echo one; sleep 0.2; echo two || echo lost >&2; exit 3"; finish
-a case of the side-by-side runner fails the script by its FAIL lines|1|FAIL  wrong|. "$shell/../tests/tools/side_by_side.sh"; side_by_side ok fine; side_by_side fail wrong; side_by_side_done; finish
-a case that exits before its verdict fails the script, named|1|FAIL  case 1 ended without its verdict|. "$shell/../tests/tools/side_by_side.sh"; side_by_side exit 1; side_by_side_done; finish
-a case that exits 0 before its verdict fails it too|1|FAIL  case 2 ended without its verdict|. "$shell/../tests/tools/side_by_side.sh"; side_by_side ok fine; side_by_side exit 0; side_by_side_done; finish
-side-by-side cases that pass pass|0|ok    two|. "$shell/../tests/tools/side_by_side.sh"; side_by_side ok one; side_by_side ok two; side_by_side_done; finish
 the compiler launcher keeps the status of a failed compile|3||sh "$shell/../cmake/relative_deps.sh" "$work" . sh -c "exit 3"
 a player is ready by its own word, not by what an earlier one left in its log|0||printf "%s\n" "#!/bin/sh" "sleep 1; touch \"\$0.started\"; echo ready >\"\$4\"; exec sleep 30" >"$work/wine"; chmod +x "$work/wine"; echo ready >"$work/log"; start_player "$work/wine" x.exe "$work/log" && [ -e "$work/wine.started" ]'
 

@@ -38,3 +38,26 @@ start_seen_player() {
     done
     fail "the stand-in player was started three times, and no host on its desktop saw its windows"
 }
+
+# assert_lines TEXT...: each TEXT a whole line of the run's output; a TEXT
+# after "re:" a basic regular expression for a whole line (grep -x).
+assert_lines() {
+    local text
+    for text in "$@"; do
+        case $text in
+        re:*) grep -qx -- "${text#re:}" <<<"$output" ;;
+        *) grep -qxF -- "$text" <<<"$output" ;;
+        esac || fail "$(batslib_print_kv_single_or_multi 8 line "$text" output "$output" |
+            batslib_decorate "no such line in the output")"
+    done
+}
+
+# assert_host STATUS SUMMARY TEXT...: the host's run exited STATUS, its last
+# line is SUMMARY, its one summary, and each TEXT is a line of it
+# (assert_lines).
+assert_host() {
+    assert_status "$1"
+    assert_summary 'host: [0-9]* events;' "$2"
+    shift 2
+    assert_lines "$@"
+}
