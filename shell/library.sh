@@ -157,8 +157,8 @@ bounded() {
 # one ok or FAIL line.
 
 # check_command NAME STATUS TEXT SECONDS COMMAND...: runs COMMAND in the
-# current folder, bounded by SECONDS, standard input from $check_input (else
-# /dev/null), both outputs to $check_output (else $work/out). ok NAME when it
+# current folder, bounded by SECONDS, standard input from /dev/null, both
+# outputs to $check_output (else $work/out). ok NAME when it
 # exited STATUS and printed each line of TEXT (none when TEXT is empty), each
 # as a part of a line, CRs ignored (a Windows program's lines end in CRLF);
 # else fail, saying what differed, with the end of its output. Returns 0 when
@@ -168,15 +168,10 @@ bounded() {
 #                      part of one (check_match=part); a line of TEXT after
 #                      "re:" is then a basic regular expression for a whole
 #                      line
-#   check_summary=BRE  what a summary line starts with: the output holds one
-#                      at most, and a run that exited 0 passes only with one
-#                      as its last line
 #   check_last=LINE    the output's last line is LINE, whole ("re:" as with
-#                      check_match=line), and, with check_summary, a summary
-#                      line: then its one summary
+#                      check_match=line)
 # Its two halves serve a run made another way (in the background, or cut
-# short by a signal): check_run runs, check_result judges; check_text checks
-# more lines of the same output.
+# short by a signal): check_run runs, check_result judges.
 check_command() {
     check_command_name=$1 check_command_status=$2 check_command_text=$3
     shift 3
@@ -192,7 +187,7 @@ check_run() {
     # shellcheck disable=SC2154 # $work is the sourcing script's (make_work)
     check_out=${check_output:-$work/out}
     check_status=0
-    bounded "$check_seconds" "$check_name" "$@" <"${check_input:-/dev/null}" >"$check_out" 2>&1 ||
+    bounded "$check_seconds" "$check_name" "$@" </dev/null >"$check_out" 2>&1 ||
         check_status=$?
 }
 
@@ -215,30 +210,6 @@ check_result() {
         fail "$check_name: the last line is not \"$check_last\"" "$check_out"
         return 1
     fi
-    if [ -n "${check_summary:-}" ]; then
-        check_summaries=$(tr -d '\r' <"$check_out" | grep -c -- "^$check_summary") || :
-        if [ "$check_summaries" -gt 1 ]; then
-            fail "$check_name: $check_summaries summary lines, where one is the most" "$check_out"
-            return 1
-        elif [ -n "${check_last:-}" ] && ! check_summary_is "$check_last_line"; then
-            fail "$check_name: the last line, \"$check_last\", is no summary" "$check_out"
-            return 1
-        elif [ "$check_status" -eq 0 ] && ! check_summary_is "$check_last_line"; then
-            # A pass is a run that reached its summary, never a status alone.
-            fail "$check_name: exit status 0 without the summary as the last line" "$check_out"
-            return 1
-        fi
-    fi
-    ok "$check_name$check_shown"
-}
-
-# check_text NAME TEXT: more lines the last run must have printed, as
-# $check_match says, with no word on its status or its summary: ok NAME, or
-# fail. Returns 0 when ok.
-check_text() {
-    check_name=$1
-    check_out=${check_output:-$work/out}
-    check_lines "$2" || return 1
     ok "$check_name$check_shown"
 }
 
@@ -291,53 +262,6 @@ check_line_is() {
     re:*) printf '%s\n' "$1" | grep -qx -- "${2#re:}" ;;
     *) [ "$1" = "$2" ] ;;
     esac
-}
-
-# check_summary_is LINE: whether LINE is a summary line.
-check_summary_is() {
-    printf '%s\n' "$1" | grep -q -- "^$check_summary"
-}
-
-# check_report NAME WHERE STATUS LOST SECONDS COMMAND...: runs COMMAND
-# bounded, standard input from /dev/null, its standard output sent to WHERE:
-# "file" ($work/report), "full" (/dev/full), "closed", or "pipe" (a reader
-# that takes one line and goes); its standard error in $work/err. ok NAME
-# when it exited STATUS and, its report lost (WHERE not a file), said LOST
-# on standard error, or, its report written, did not; else fail. Returns 0
-# when ok; COMMAND's status is $check_status.
-check_report() {
-    report_name=$1 report_where=$2 report_expected=$3 report_lost=$4 report_seconds=$5
-    shift 5
-    check_status=0
-    case $report_where in
-    file) bounded "$report_seconds" "$report_name" "$@" >"$work/report" 2>"$work/err" </dev/null || check_status=$? ;;
-    full) bounded "$report_seconds" "$report_name" "$@" >/dev/full 2>"$work/err" </dev/null || check_status=$? ;;
-    closed) bounded "$report_seconds" "$report_name" "$@" >&- 2>"$work/err" </dev/null || check_status=$? ;;
-    pipe)
-        {
-            bounded "$report_seconds" "$report_name" "$@" 2>"$work/err" </dev/null
-            echo $? >"$work/report-status"
-        } | head -n 1 >/dev/null
-        check_status=$(cat "$work/report-status")
-        ;;
-    *)
-        fail "$report_name: a report goes to file, full, closed or pipe, not \"$report_where\""
-        return 1
-        ;;
-    esac
-    if [ "$check_status" -eq 124 ]; then
-        fail "$report_name: still running after $report_seconds s" "$work/err"
-    elif [ "$check_status" -ne "$report_expected" ]; then
-        fail "$report_name: exit status $check_status, expected $report_expected" "$work/err"
-    elif [ "$report_where" != file ] && ! grep -qF -- "$report_lost" "$work/err"; then
-        fail "$report_name: no \"$report_lost\" on standard error" "$work/err"
-    elif [ "$report_where" = file ] && grep -qF -- "$report_lost" "$work/err"; then
-        fail "$report_name: said to be lost, though it was written" "$work/err"
-    else
-        ok "$report_name: exit $check_status"
-        return 0
-    fi
-    return 1
 }
 
 # --- Processes, by /proc: who a process is, what it runs, and which ones work

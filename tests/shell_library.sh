@@ -4,7 +4,7 @@
 # bounded command or a wait that runs out is a failure, named; a wait ends
 # early when what it waits for has ended; check_command passes a command only
 # with its status and its text, and, asked to, only with whole lines and with
-# its summary once, as its last line. The same for a helper the library
+# the last line given. The same for a helper the library
 # does not hold, whose slip would pass what failed: the compiler launcher
 # (cmake/relative_deps.sh) keeps a failed compile's status.
 #   shell_library.sh SHELL_FOLDER
@@ -62,7 +62,6 @@ a text it did not print fails, named|1|FAIL  wrong: no "goodbye" in its output|c
 a command over its time fails, named|1|FAIL  slow: still running after 1 s|check_command slow 0 "" 1 sleep 30; finish
 what failed shows the end of its output|1|the last words|check_command wrong 0 "" 10 sh -c "echo the last words; exit 1"; finish
 its status is kept, ok or not|0||check_command three 3 "" 10 sh -c "exit 3" && ! check_command four 4 "" 10 sh -c "exit 3" && [ "$check_status" -eq 3 ]
-its input is $check_input|0||echo typed >"$work/in"; check_input="$work/in"; check_command input 0 typed 10 cat; finish
 by default, re: is a part of a line like any other|0||check_command literal 0 "re:h.*" 10 echo "a re:h.* b"; finish
 a whole line passes as one, its CR ignored|0|ok    whole: hello world|check_match=line; check_command whole 0 "hello world" 10 printf "hello world\r\n"; finish
 a whole-line text that is only a part of a line fails|1|FAIL  part: no line "hello" in its output|check_match=line; check_command part 0 hello 10 echo hello world; finish
@@ -70,23 +69,11 @@ each line of the text is a whole line|1|FAIL  second: no line "two" in its outpu
 re: is a whole line matched by a basic regular expression|0|ok    re: crashed at plugin.dll+0x1F|check_match=line; check_command re 0 "re:crashed at plugin\.dll+0x[0-9A-F]*" 10 echo "crashed at plugin.dll+0x1F"; finish
 re: that matches only a part of a line fails|1|FAIL  re: no line "re:crashed" in its output|check_match=line; check_command re 0 "re:crashed" 10 echo "crashed at plugin.dll+0x1F"; finish
 a way of matching it does not know fails|1|check_match is part or line, not "whole"|check_match=whole; check_command odd 0 hello 10 echo hello; finish
-status 0 with the summary as the last line passes|0||check_summary="sum: "; check_command summed 0 "" 10 printf "a line\nsum: 1 of 1\n"; finish
-status 0 without the summary fails|1|FAIL  bare: exit status 0 without the summary as the last line|check_summary="sum: "; check_command bare 0 "" 10 echo a line; finish
-status 0 with the summary not last fails|1|FAIL  early: exit status 0 without the summary as the last line|check_summary="sum: "; check_command early 0 "" 10 printf "sum: 1 of 1\na line\n"; finish
-another status passes without the summary|0||check_summary="sum: "; check_command refused 2 usage 10 sh -c "echo usage; exit 2"; finish
-two summaries fail, whatever the status|1|FAIL  twice: 2 summary lines, where one is the most|check_summary="sum: "; printf "sum: 1 of 1\nsum: 2 of 2\n" >"$work/out"; check_status=1; check_result twice 1 ""; finish
 the last line as given passes|0||check_last="sum: 1 of 1"; check_command last 1 "" 10 sh -c "echo a line; echo sum: 1 of 1; exit 1"; finish
 a summary not last fails|1|FAIL  not last: the last line is not "sum: 1 of 1"|check_last="sum: 1 of 1"; printf "sum: 1 of 1\na line\n" >"$work/out"; check_status=1; check_result "not last" 1 ""; finish
-a last line that is no summary fails, where one is wanted|1|FAIL  no summary: the last line, "done", is no summary|check_summary="sum: "; check_last=done; check_command "no summary" 1 "" 10 sh -c "echo done; exit 1"; finish
 the last line is whole|1|FAIL  part: the last line is not "sum: 1"|check_last="sum: 1"; check_command part 0 "" 10 echo "sum: 1 of 1"; finish
 the last line by a regular expression|0||check_last="re:sum: [0-9]* of 1"; check_command re 0 "" 10 echo "sum: 12 of 1"; finish
 a run made otherwise is judged alike|1|FAIL  elsewhere: exit status 3, expected 0|echo done >"$work/out"; check_status=3; check_result elsewhere 0 done; finish
-more lines of the same output|0|ok    more: two three|check_command first 0 one 10 printf "one\ntwo three\n"; check_text more three; finish
-a line the same output does not hold fails|1|FAIL  more: no "four" in its output|check_command first 0 one 10 printf "one\ntwo three\n"; check_text more four; finish
-a report lost to a full disk and said so passes|0|ok    loud: exit 1|check_report loud full 1 lost 10 sh -c "echo report || echo lost >&2; exit 1"; finish
-a report lost without a word fails|1|FAIL  quiet: no "lost" on standard error|check_report quiet full 1 lost 10 sh -c "echo report; exit 1"; finish
-a report written but said lost fails|1|FAIL  wrong: said to be lost, though it was written|check_report wrong file 0 lost 10 sh -c "echo report; echo lost >&2"; finish
-a report to a pipe whose reader went keeps its status|0||check_report piped pipe 3 lost 10 sh -c "trap \"\" PIPE; echo one; sleep 0.2; echo two || echo lost >&2; exit 3"; finish
 the compiler launcher keeps the status of a failed compile|3||sh "$shell/../cmake/relative_deps.sh" "$work" . sh -c "exit 3"
 a player is ready by its own word, not by what an earlier one left in its log|0||printf "%s\n" "#!/bin/sh" "sleep 1; touch \"\$0.started\"; echo ready >\"\$4\"; exec sleep 30" >"$work/wine"; chmod +x "$work/wine"; echo ready >"$work/log"; start_player "$work/wine" x.exe "$work/log" && [ -e "$work/wine.started" ]'
 
