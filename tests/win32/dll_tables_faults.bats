@@ -1,12 +1,14 @@
 #!/usr/bin/env bats
-# dll_tables.bats on copies of the built DLL, each with one link-time fact
-# made wrong in its bytes: a link time, another load address, another name in
-# the export directory, a time in the export or resource directory, a debug
-# directory, a build folder's path. Each copy must fail that case, by its
-# name; the copy left as built must pass them all.
+# dll_tables.bats's checks (dll_tables.bash) on copies of the built DLL,
+# each with one link-time fact made wrong in its bytes: a link time, another
+# load address, another name in the export directory, a time in the export
+# or resource directory, a debug directory, a build folder's path. Each copy
+# must fail that fact's check; the copy left as built must pass them all.
 #   OBJDUMP= DLL= (the environment)
 # shellcheck source=tests/bats/helper.bash
 . "$BATS_TEST_DIRNAME/../bats/helper.bash"
+# shellcheck source=tests/win32/dll_tables.bash
+. "$BATS_TEST_DIRNAME/dll_tables.bash"
 
 setup() {
     name=$(basename "$DLL")
@@ -47,52 +49,55 @@ directory_rva() { # file entry
     echo $((0x$("$OBJDUMP" -p "$1" | awk -v entry="$2" '$1 == "Entry" && $2 == entry { print $3; exit }')))
 }
 
-# refused_by CASE: dll_tables.bats's case CASE (the start of its name) fails
-# on the copy.
+# refused_by CHECK ARG...: dll_tables.bash's CHECK fails on the copy.
 refused_by() {
-    run env DLL="$copy" FOLDERS="$folder" bats --filter "^$1" "$BATS_TEST_DIRNAME/dll_tables.bats"
+    local check=$1
+    shift
+    run "$check" "$copy" "$@"
     assert_failure
-    assert_line --regexp "^not ok 1 $1"
 }
 
-@test "the DLL as built passes every case" {
-    run env DLL="$copy" FOLDERS="$folder" bats "$BATS_TEST_DIRNAME/dll_tables.bats"
-    assert_success
-    refute_line --regexp '^not ok'
+@test "the DLL as built passes every check" {
+    local check
+    for check in check_resource_types check_symbols check_export_name check_export_time check_load_address \
+        check_link_time check_resource_times check_debug_directory check_size; do
+        "$check" "$copy"
+    done
+    check_no_folders "$copy" "$folder"
 }
 
 @test "a link time planted fails \"the link time\"" {
     poke "$copy" $((lfanew + 8)) '\000\020\136\137'
-    refused_by "the link time"
+    refused_by check_link_time
 }
 
 @test "another load address fails \"the preferred load address\"" {
     poke "$copy" $((optional + 28)) '\000\000\000\020'
-    refused_by "the preferred load address"
+    refused_by check_load_address
 }
 
 @test "another name in the export directory fails \"the export directory's name\"" {
     poke "$copy" "$(grep -obaF "$name" "$copy" | head -n 1 | cut -d: -f1)" 'x'
-    refused_by "the export directory's name"
+    refused_by check_export_name
 }
 
 @test "a time in the export directory fails \"the export directory's time stamp\"" {
     poke "$copy" $(($(file_offset "$copy" "$(directory_rva "$copy" 0)") + 4)) '\001\000\000\000'
-    refused_by "the export directory's time stamp"
+    refused_by check_export_time
 }
 
 @test "a time in the resource directory fails \"the resource tables' time stamps\"" {
     poke "$copy" $(($(file_offset "$copy" "$(directory_rva "$copy" 2)") + 4)) '\001\000\000\000'
-    refused_by "the resource tables' time stamps"
+    refused_by check_resource_times
 }
 
 # The debug directory's entry pointed at the first section.
 @test "a debug directory fails \"the debug directory\"" {
     poke "$copy" $((optional + 96 + 6 * 8)) '\000\020\000\000\034\000\000\000'
-    refused_by "the debug directory"
+    refused_by check_debug_directory
 }
 
 @test "a build folder's path fails \"the path of the folders\"" {
     printf '%s/plugin/handle_key.cpp' "$folder" >>"$copy"
-    refused_by "the path of the folders"
+    refused_by check_no_folders "$folder"
 }
