@@ -86,12 +86,15 @@ refused_outsider() {
 # one resource group, as CTest writes it; anything else is refused, and so
 # is a test run by a CTest given no resource spec, which would name none.
 @test "the session CTest names is taken, and every other form refused" {
-    local name variables expected says
+    local name variables expected says variable
+    local -a given
     while IFS='|' read -r name variables expected says; do
-        # shellcheck disable=SC2046 # one word a variable
+        given=()
+        for variable in $variables; do
+            given+=("CTEST_RESOURCE_GROUP_$variable")
+        done
         run env -u CTEST_RESOURCE_GROUP_COUNT -u CTEST_RESOURCE_GROUP_0 -u CTEST_RESOURCE_GROUP_0_SESSION \
-            -u CTEST_RESOURCE_GROUP_0_SHARED_SESSION WINE_SESSION=ctest \
-            $(echo "$variables" | sed 's/\([^ ][^ ]*\)/CTEST_RESOURCE_GROUP_\1/g') \
+            -u CTEST_RESOURCE_GROUP_0_SHARED_SESSION WINE_SESSION=ctest "${given[@]}" \
             "$WINE_SCRIPT" run cmd /c echo inside
         output=${output//$'\r'/}
         [ "$status" -eq "$expected" ] && [[ $output == *"$says"* ]] ||
