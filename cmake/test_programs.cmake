@@ -10,6 +10,22 @@ function(gtest_runs_a_test)
     set_tests_properties(${ARGN} PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
 
+# bats_runs_a_case(): every CTest test of this folder that is a bats run
+# fails when it ran no case: bats passes a file, or a --filter, that names
+# none, and says only "1..0" as its plan, its first line. Called at the end
+# of a folder that registers bats files; a test's own fail expressions stay.
+function(bats_runs_a_case)
+    get_property(tests DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} FAIL_REGULAR_EXPRESSION expressions)
+        if(NOT expressions)
+            set(expressions "")
+        endif()
+        list(APPEND expressions "^1\\.\\.0[\r\n]")
+        set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${expressions}")
+    endforeach()
+endfunction()
+
 # Adds a GoogleTest program as one CTest test with the time-out given, which
 # fails if it ran no test; under Wine it runs inside the persistent
 # wineserver session.
