@@ -18,6 +18,8 @@
 //   char_key      key 37 posts a WM_CHAR 'x' between X's WM_KEYDOWN and WM_KEYUP
 //   late_key      key 28 posts X 100 ms after HandleKey returned; 37 nothing
 //   bad_name      EnumerateProgrammableFunction returns the address 16
+//   long_name     EnumerateProgrammableFunction returns a name of 5000
+//                 letters: readable, but no NUL within the 4096 bytes read
 //   thread_crash  HandleKey starts a thread that crashes 100 ms later
 //   exit_later    HandleKey starts a thread that ends the process 100 ms later
 //   changes_folder HandleKey makes C:\ the current folder, then posts as
@@ -270,6 +272,14 @@ LPCSTR EXPORT_CALL EnumerateProgrammableFunction(WORD index)
 {
 #if FAULT_IS(bad_name)
     return index == 0 ? reinterpret_cast<LPCSTR>(16) : NULL;
+#elif FAULT_IS(long_name)
+    static char name[5001];
+    // Through a volatile pointer: a plain loop is a call to memset, and
+    // these DLLs link no C runtime.
+    volatile char* fill = name;
+    for (int i = 0; i < 5000; ++i)
+        fill[i] = 'A';
+    return index == 0 ? name : NULL;
 #else
     return index == 0 ? "Activate Player" : NULL;
 #endif

@@ -107,6 +107,11 @@ fault_case() {
         'host: EnumerateProgrammableFunction(0) returned 0x00000010, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)'
 }
 
+@test 'ends: a name with no NUL within 4096 bytes' {
+    fault_case long_name 'key 37\nexpect answer 1\n' 1 'host: 1 events; 1 of 1 expectations met; 0 bad lines; 1 plug-in faults' \
+        're:host: EnumerateProgrammableFunction(0) returned 0x[0-9A-F]*, which is no name the host can read (no readable memory up to a NUL within 4096 bytes)'
+}
+
 # A plug-in's own exception handling, and exceptions of other kinds: the
 # crash is still seen and named, in the call it happened in.
 @test 'kinds: a vectored handler that passes the crash on' {

@@ -132,4 +132,28 @@ TEST(PluginImage, WhatTheHostSaysOfAMissingImport)
         EXPECT_EQ(c.second, MissingImportsWords(c.first));
 }
 
+// The file loaded is the file checked. Wine reports the path it was asked
+// for, so only these inputs can show the check: decided here, natively.
+TEST(PluginImage, TheModuleLoadedIsTheFileChecked_DecidedOnItsInputsAsWineCannotShowIt)
+{
+    struct FileCase {
+        const wchar_t* loaded;
+        bool same;
+    };
+    const wchar_t* checked = L"C:\\Users\\me\\ext\\plug";
+    const FileCase cases[] = {
+        { L"C:\\Users\\me\\ext\\plug", true },
+        { L"c:\\users\\ME\\EXT\\Plug", true },
+        { L"C:\\Users\\me\\ext\\plug.", true }, // the host's own "." for no extension
+        { L"C:\\Users\\me\\ext\\plug..", true },
+        { L"C:\\Users\\me\\ext\\plug.dll", false }, // Windows added ".dll": another file
+        { L"C:\\Windows\\System32\\plug", false },
+        { L"C:\\Users\\me\\ext\\plu", false },
+        { L"C:\\Users\\me\\ext\\plugs", false },
+        { L"", false },
+    };
+    for (const FileCase& c : cases)
+        EXPECT_EQ(c.same, IsFileChecked(c.loaded, checked)) << std::wstring(c.loaded).size();
+}
+
 }

@@ -213,10 +213,7 @@ std::vector<std::string> MissingImports(const std::wstring& path)
 bool IsFile(HMODULE module, const std::wstring& path, std::wstring* name)
 {
     *name = ModuleFileName(module);
-    std::wstring plain = *name;
-    while (!plain.empty() && plain.back() == L'.')
-        plain.pop_back();
-    return _wcsicmp(plain.c_str(), path.c_str()) == 0;
+    return IsFileChecked(*name, path);
 }
 
 // Whether size bytes from address may be read, page by page as the memory

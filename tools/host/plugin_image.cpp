@@ -4,6 +4,7 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cwctype>
 
 std::string PluginImageProblem(const std::string& bytes, const std::vector<std::string>& wanted)
 {
@@ -19,6 +20,20 @@ std::string PluginImageProblem(const std::string& bytes, const std::vector<std::
             missing += (missing.empty() ? "" : ", ") + name;
     }
     return missing.empty() ? "" : "it does not export " + missing;
+}
+
+bool IsFileChecked(const std::wstring& loaded, const std::wstring& checked)
+{
+    std::wstring plain = loaded;
+    while (!plain.empty() && plain.back() == L'.')
+        plain.pop_back();
+    if (plain.size() != checked.size())
+        return false;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (std::towlower(plain[i]) != std::towlower(checked[i]))
+            return false;
+    }
+    return true;
 }
 
 namespace {

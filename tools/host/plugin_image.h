@@ -12,6 +12,11 @@
 // is a program, not a DLL" or "it does not export Configure".
 std::string PluginImageProblem(const std::string& bytes, const std::vector<std::string>& wanted);
 
+// Whether the module Windows loaded, by the name it gives it, is the file
+// the host checked (a full path): the same name but for case, and for the
+// "." the host ends a name without an extension with, which Windows drops.
+bool IsFileChecked(const std::wstring& loaded, const std::wstring& checked);
+
 // Why a plug-in whose load failed for a module Windows could not find did
 // not load, to follow "cannot load the plug-in NAME: ": the DLLs it imports
 // that are missing, and what usually brings each, such as "it imports
