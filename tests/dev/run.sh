@@ -6,7 +6,9 @@
 # stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK...
 # CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT]
-# (interrupts:0/4 runs a shard of the interrupts). With --keep, the copy is
+# (interrupts:0/4 runs a shard of the interrupts), or, where it is a bats
+# file, bats tests/dev/NAME.bats with COPY and CHECK_ARGUMENT in its
+# environment. A check that fails is a FAIL line, whatever it printed. With --keep, the copy is
 # made in FOLDER and kept: the next run brings it up to the tree's state
 # again and its build trees and Wine prefix are built on, not made anew;
 # without, it is made in a new temporary folder and removed. With
@@ -48,7 +50,8 @@ for check in "$@"; do
     case "${check%%:*}" in
     '' | *[!a-z_]*) echo "run.sh: no check named \"$check\"" >&2; exit 2 ;;
     esac
-    [ -f "$here/${check%%:*}.sh" ] || { echo "run.sh: no check named \"$check\" (no $here/${check%%:*}.sh)" >&2; exit 2; }
+    [ -f "$here/${check%%:*}.sh" ] || [ -f "$here/${check%%:*}.bats" ] ||
+        { echo "run.sh: no check named \"$check\" (no $here/${check%%:*}.sh or .bats)" >&2; exit 2; }
 done
 make_work
 if [ -n "$keep" ]; then
@@ -99,9 +102,18 @@ for check in "$@"; do
     echo "-- $check"
     script=$here/${check%%:*}.sh
     case "$check" in
-    *:*) sh "$script" "$copy" "${check#*:}" || failures=$((failures + 1)) ;;
-    *) sh "$script" "$copy" || failures=$((failures + 1)) ;;
+    *:*) argument=${check#*:} ;;
+    *) argument="" ;;
     esac
+    check_status=0
+    if [ -f "$here/${check%%:*}.bats" ]; then
+        COPY=$copy CHECK_ARGUMENT=$argument bats "$here/${check%%:*}.bats" || check_status=$?
+    elif [ -n "$argument" ]; then
+        sh "$script" "$copy" "$argument" || check_status=$?
+    else
+        sh "$script" "$copy" || check_status=$?
+    fi
+    [ "$check_status" -eq 0 ] || fail "$check: status $check_status"
 done
 ran=$(find "$base" \( -name MARK -o -name TICK \) -print 2>/dev/null)
 [ -z "$ran" ] || fail "part of the folder's name was run as a command: $ran"
