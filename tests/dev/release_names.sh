@@ -180,11 +180,12 @@ clean=$(tail -n 1 "$work/out")
 if [ "$part" = names ]; then
     # What that zip holds, by the release checker, which is shown refusing copies
     # with a fault each; and the comparison of two zips. It reads a copy of the
-    # zip, in the background while the releases below are built; its lines come
+    # zip, in the background while the releases below are built, eight cases
+    # at a time (one at a time, it outlasted those builds); its lines come
     # last.
     cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/clean.zip"
-    sh "$here/release_contents.sh" "$work/clean.zip" 1.0.0 "$(cd "$copy" && git log -1 --format=%ct)" "$copy" \
-        >"$work/contents.lines" 2>&1 &
+    RELEASE_ZIP=$work/clean.zip VERSION=1.0.0 EPOCH=$(cd "$copy" && git log -1 --format=%ct) FOLDER=$copy \
+        bats --jobs 8 "$here/release_contents.bats" >"$work/contents.lines" 2>&1 &
     contents=$!
 
     # Flags put by hand in the caches of this folder's release tree and of the
