@@ -6,9 +6,10 @@
 # stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK...
 # CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT]
-# (interrupts:0/4 runs a shard of the interrupts), or, where it is a bats
-# file, bats tests/dev/NAME.bats with COPY and CHECK_ARGUMENT in its
-# environment. A check that fails is a FAIL line, whatever it printed. With --keep, the copy is
+# (release_names:names runs a part of them), or, where it is a bats file,
+# bats tests/dev/NAME.bats with COPY in its environment, ARGUMENT its
+# --filter (the cases whose names it matches). A check that fails is a FAIL
+# line, whatever it printed. With --keep, the copy is
 # made in FOLDER and kept: the next run brings it up to the tree's state
 # again and its build trees and Wine prefix are built on, not made anew;
 # without, it is made in a new temporary folder and removed. With
@@ -107,7 +108,7 @@ for check in "$@"; do
     esac
     check_status=0
     if [ -f "$here/${check%%:*}.bats" ]; then
-        COPY=$copy CHECK_ARGUMENT=$argument bats "$here/${check%%:*}.bats" || check_status=$?
+        COPY=$copy bats ${argument:+--filter "$argument"} "$here/${check%%:*}.bats" || check_status=$?
     elif [ -n "$argument" ]; then
         sh "$script" "$copy" "$argument" || check_status=$?
     else
