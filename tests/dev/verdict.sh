@@ -369,6 +369,7 @@ checks_runner() {
     printf '%s\n' '#!/bin/sh' 'case "$2" in' 'pass) echo "ok    a planted pass" ;;' \
         'fail) echo "FAIL  a planted failure"; exit 1 ;;' 'quiet) exit 1 ;;' 'mark) : >"$1/../MARK" ;;' 'esac' \
         >tests/dev/planted_check.sh
+    printf '%s\n' '@test "passes" { true; }' '@test "fails" { false; }' >tests/dev/planted_bats.bats
     cp "$copy/tests/dev/run.sh" tests/dev/run.sh
     if [ ! -d .git ] && ! { git init -q && echo /build/ >.gitignore && git add -A &&
         git -c user.name=planted -c user.email=planted@localhost commit -q -m planted; }; then
@@ -385,6 +386,8 @@ a check that fails, saying so, fails|1|FAIL  a planted failure|planted_check:fai
 a check that fails without a word fails|1|-- planted_check:quiet|planted_check:quiet
 one failed check among passed ones fails|1|FAIL  a planted failure|planted_check:pass planted_check:fail planted_check:pass
 a check that ran part of the folder's name fails|1|re:FAIL  part of the folder's name was run as a command: .*/MARK|planted_check:mark
+a bats check whose cases pass passes|0|ok 1 passes|planted_bats:^passes
+a bats check with a case that fails fails, saying so|1|FAIL  planted_bats:^fails: status 1|planted_bats:^fails
 EOF_RUNS
 }
 
