@@ -12,6 +12,11 @@
 bats_load_library bats-support
 bats_load_library bats-assert
 
+# bats puts its own libexec folder first on PATH. A program a case starts
+# gets the PATH bats was given: from that folder a nested bats (a ./dev test
+# in a copy, say) runs without its launcher, and every case of it fails.
+PATH=${PATH#"${BATS_LIBEXEC:-/no bats libexec}:"}
+
 # run_bounded SECONDS COMMAND...: bats' run, COMMAND ended after SECONDS
 # (TERM, then KILL 2 s later), standard input from $input (else /dev/null);
 # $output and $lines without CRs. A hang fails the test, by its bound.

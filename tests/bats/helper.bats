@@ -17,6 +17,12 @@ judged() {
     "$@"
 }
 
+@test "a program a case starts has the PATH bats was given, not bats' own folder first" {
+    run sh -c 'echo "$PATH"'
+    assert_success
+    refute_output --partial "$BATS_LIBEXEC"
+}
+
 @test "a bounded run keeps its status and drops the CRs" {
     run_bounded 10 sh -c 'printf "one\r\ntwo\r\n"; exit 3'
     assert_failure 3

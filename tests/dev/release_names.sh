@@ -185,7 +185,7 @@ if [ "$part" = names ]; then
     # last.
     cp "$copy/dist/remotebridge-1.0.0-win32.zip" "$work/clean.zip"
     RELEASE_ZIP=$work/clean.zip VERSION=1.0.0 EPOCH=$(cd "$copy" && git log -1 --format=%ct) FOLDER=$copy \
-        bats --jobs 8 "$here/release_contents.bats" >"$work/contents.lines" 2>&1 &
+        bats --jobs 4 "$here/release_contents.bats" >"$work/contents.lines" 2>&1 &
     contents=$!
 
     # Flags put by hand in the caches of this folder's release tree and of the

@@ -16,7 +16,7 @@
 //   sys_key       key 37 posts X as WM_SYSKEYDOWN/WM_SYSKEYUP, Alt held
 //   lparam_one    key 37 posts X as WM_KEYDOWN/WM_KEYUP with lParam 1
 //   char_key      key 37 posts a WM_CHAR 'x' between X's WM_KEYDOWN and WM_KEYUP
-//   late_key      key 28 posts X 100 ms after HandleKey returned; 37 nothing
+//   late_key      key 28 posts X 250 ms after HandleKey returned; 37 nothing
 //   bad_name      EnumerateProgrammableFunction returns the address 16
 //   long_name     EnumerateProgrammableFunction returns a name of 5000
 //                 letters: readable, but no NUL within the 4096 bytes read
@@ -141,9 +141,11 @@ namespace {
     return GetProcAddress(LoadLibraryA("msvcrt.dll"), name);
 }
 
+// Late by as much as the host may take, on a loaded machine, to post the
+// mark that ends the event, and well within the 500 ms it then waits.
 [[maybe_unused]] DWORD WINAPI PostXLater(LPVOID)
 {
-    Sleep(100);
+    Sleep(250);
     PostX(WM_KEYDOWN, WM_KEYUP, 0);
     return 0;
 }

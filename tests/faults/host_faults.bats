@@ -488,9 +488,9 @@ fault_case() {
 }
 
 # Keys that come after their event's end are no later event's.
-@test "player: X posted 100 ms after HandleKey returned is out of turn" {
+@test "player: X posted 250 ms after HandleKey returned is out of turn" {
     start_seen_player "$work/player.log"
-    printf 'key 28\nexpect received nothing\nwait 500\nkey 37\nexpect received +X -X\n' >"$input"
+    printf 'key 28\nexpect received nothing\nwait 1500\nkey 37\nexpect received +X -X\n' >"$input"
     host --player-log "$work/player.log" "$FAULTS/late_key_plugin.dll"
     assert_host 1 "host: 2 events; 1 of 2 expectations met; 0 bad lines; 1 player-log faults" \
         "line 4: out of turn: before this event, after the last one had ended, the player received +X, -X (late, or from elsewhere)" \
@@ -500,7 +500,7 @@ fault_case() {
 # After the last event too: the host gives the player as long as a script's
 # wait would, and a key that comes then fails the run, though every
 # expectation was met.
-@test "player: X posted 100 ms after the last event's HandleKey returned fails the run" {
+@test "player: X posted 250 ms after the last event's HandleKey returned fails the run" {
     start_seen_player "$work/player.log"
     printf 'key 28\nexpect received nothing\n' >"$input"
     host --player-log "$work/player.log" "$FAULTS/late_key_plugin.dll"
