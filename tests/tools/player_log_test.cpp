@@ -131,6 +131,18 @@ TEST(PlayerLog, EachKindOfLineAndWhatIsNone)
     }
 }
 
+// Each keyboard message is logged as its kind: the four key messages by
+// their own, any other as a message.
+TEST(PlayerLog, EachKeyboardMessageIsItsKind)
+{
+    const std::pair<unsigned, PlayerLogKind> cases[] = {
+        { 0x0100, KeyDownLine }, { 0x0101, KeyUpLine }, { 0x0104, SysKeyDownLine }, { 0x0105, SysKeyUpLine },
+        { 0x0102, MessageLine }, { 0x0103, MessageLine }, { 0x0106, MessageLine }, { 0x0109, MessageLine },
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(KindName(c.second), KindName(KindOfKeyboardMessage(c.first))) << "message 0x" << std::hex << c.first;
+}
+
 // The player names each key it logs: a key of the plug-in's by its name,
 // a letter or digit by itself, any other by its code.
 TEST(PlayerLog, EachKeyIsNamed)

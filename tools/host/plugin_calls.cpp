@@ -102,11 +102,7 @@ void Calls::CheckHostWindows(int line, const char* name)
         broadcast = broadcast || key.atBystander;
         if (key.atBystander)
             continue;
-        PlayerLogKind kind = key.message == WM_KEYDOWN ? KeyDownLine
-            : key.message == WM_KEYUP                  ? KeyUpLine
-            : key.message == WM_SYSKEYDOWN             ? SysKeyDownLine
-            : key.message == WM_SYSKEYUP               ? SysKeyUpLine
-                                                       : MessageLine;
+        PlayerLogKind kind = KindOfKeyboardMessage(key.message);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", key.message);
         Arrival arrival = { key.sent, true };

@@ -55,11 +55,7 @@ Arrival ArrivalAt(HWND window)
 
 void LogKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PlayerLogKind kind = message == WM_KEYDOWN ? KeyDownLine
-        : message == WM_KEYUP                  ? KeyUpLine
-        : message == WM_SYSKEYDOWN             ? SysKeyDownLine
-                                               : SysKeyUpLine;
-    std::string line = KeyLogLine(kind, KeyName(static_cast<unsigned long>(wParam)),
+    std::string line = KeyLogLine(KindOfKeyboardMessage(message), KeyName(static_cast<unsigned long>(wParam)),
         static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam), ArrivalAt(window));
     Log(line);
     shownLines[nextShownLine] = line;

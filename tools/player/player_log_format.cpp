@@ -155,6 +155,17 @@ std::string MessageLogLine(const std::string& name, unsigned long wParam, unsign
     return "message " + name + fields + ArrivalWords(arrival);
 }
 
+PlayerLogKind KindOfKeyboardMessage(unsigned message)
+{
+    switch (message) {
+    case 0x0100: return KeyDownLine; // WM_KEYDOWN
+    case 0x0101: return KeyUpLine; // WM_KEYUP
+    case 0x0104: return SysKeyDownLine; // WM_SYSKEYDOWN
+    case 0x0105: return SysKeyUpLine; // WM_SYSKEYUP
+    default: return MessageLine;
+    }
+}
+
 bool IsKeyKind(PlayerLogKind kind)
 {
     return kind == KeyDownLine || kind == KeyUpLine || kind == SysKeyDownLine || kind == SysKeyUpLine;

@@ -69,6 +69,11 @@ std::string KeyLogLine(PlayerLogKind kind, const std::string& name, unsigned lon
 // no spaces, not empty.
 std::string MessageLogLine(const std::string& name, unsigned long wParam, unsigned long lParam, Arrival arrival);
 
+// The kind of line a keyboard message is logged as: one of the four key
+// kinds for WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN and WM_SYSKEYUP, MessageLine
+// for any other.
+PlayerLogKind KindOfKeyboardMessage(unsigned message);
+
 // Whether a kind is one of KeyDownLine, KeyUpLine, SysKeyDownLine, SysKeyUpLine.
 bool IsKeyKind(PlayerLogKind kind);
 std::string FrontLogLine(bool keyWindow);
