@@ -1,6 +1,7 @@
 // Our own declarations of the window-system vocabulary the plug-in uses, for
 // builds off Windows: the types, constants and USER32 functions, with the
-// meanings and values Windows gives them. desktop.cpp implements them.
+// meanings and values Windows gives them. The stand-in desktop behind them,
+// harness/desktop/standin/desktop.cpp, implements them.
 #ifndef STANDIN_USER32_H
 #define STANDIN_USER32_H
 

@@ -1,6 +1,7 @@
 // An in-memory desktop: top-level windows in front-to-back order, each with a
 // class, an owner, a show state and a queue of posted messages. It is both
-// the stand-in USER32 (standin_user32.h) and the tests' desktop (desktop.h).
+// the stand-in USER32 (standin/standin_user32.h) and the tests' desktop
+// (desktop.h).
 #include "standin_user32.h"
 #include "desktop.h"
 
