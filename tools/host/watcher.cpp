@@ -201,6 +201,26 @@ std::wstring DesktopName()
     return std::wstring(station) + L"\\" + desktop;
 }
 
+// Under Wine, the first window on a desktop starts that desktop's own
+// process (explorer.exe /desktop), and it takes the standard handles of the
+// process whose window started it, for as long as the desktop lives. Were
+// that the worker, the plug-in's output pipe would never end, and every run
+// would wait out the drain. So the watcher makes the desktop first, with no
+// standard handles to give. On Windows the desktop's process is there
+// already, and this changes nothing.
+void MakeTheDesktopWithNoHandlesToGive()
+{
+    const DWORD kWhich[] = { STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE };
+    HANDLE was[3];
+    for (int i = 0; i < 3; ++i) {
+        was[i] = GetStdHandle(kWhich[i]);
+        SetStdHandle(kWhich[i], nullptr);
+    }
+    GetDesktopWindow();
+    for (int i = 0; i < 3; ++i)
+        SetStdHandle(kWhich[i], was[i]);
+}
+
 // The worker's own words for a run cut short, or what its end tells.
 std::string WhatHappened(DWORD exitCode)
 {
@@ -279,6 +299,7 @@ int WatchWorker(const std::vector<std::wstring>& arguments, DWORD callTimeoutMs,
     // (the feeding thread's, which outlives this call).
     ScriptFeed* feed = new ScriptFeed { nullptr, script.bytes };
     HANDLE scriptRead = nullptr;
+    MakeTheDesktopWithNoHandlesToGive();
     if (!WorkerPipe(&readEnd, &writeEnd) || !WorkerPipe(&pluginRead, &pluginWrite)
         || (script.given && !WorkerPipe(&scriptRead, &feed->pipe, true))) {
         Complain("host: cannot make the worker's pipe (Windows error %lu)\n", GetLastError());
