@@ -1,6 +1,6 @@
 # The test programs: GoogleTest programs, each one CTest test. Included by
 # tests/CMakeLists.txt, and by the small project the runner's verdict is
-# checked on (tests/dev/verdict.sh), so that both hold their tests to the
+# checked on (tests/dev/verdict.bats), so that both hold their tests to the
 # same rules.
 
 # gtest_runs_a_test(TEST...): each CTest test, a GoogleTest program's run,
