@@ -5,10 +5,10 @@
 # (with --every-character a backtick and a quote too), committed there as it
 # stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK...
-# CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT]
-# (release_names:names runs a part of them), or, where it is a bats file,
-# bats tests/dev/NAME.bats with COPY in its environment, ARGUMENT its
-# --filter (the cases whose names it matches). A check that fails is a FAIL
+# CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT],
+# or, where it is a bats file, bats tests/dev/NAME.bats with COPY in its
+# environment, ARGUMENT its --filter (the cases whose names it matches:
+# release_names:^names: runs a part of them). A check that fails is a FAIL
 # line, whatever it printed. With --keep, the copy is
 # made in FOLDER and kept: the next run brings it up to the tree's state
 # again and its build trees and Wine prefix are built on, not made anew;
