@@ -208,9 +208,7 @@ EOF_FULL
 # PATH with every program of /usr/bin but cmake (/bin is /usr/bin here).
 bin=$(dirname "$0")/bin
 mkdir -p "$bin"
-for program in /usr/bin/*; do
-    [ "$program" = /usr/bin/cmake ] || ln -sf "$program" "$bin/"
-done
+ln -sf /usr/bin/* "$bin/" && rm -f "$bin/cmake" || exit
 PATH=$bin exec "$@"
 EOF_NO_CMAKE
     chmod +x "$work/read-only" "$work/full-tmpdir" "$work/no-cmake"
