@@ -1,41 +1,19 @@
 # shellcheck shell=sh
-# The shell library of ./dev, its commands, the Wine wrapper and every shell
-# test: one file, sourced once, never run; POSIX sh, so that the tests (run
-# by sh from CTest) and ./dev (bash) share it. Its sections, in order:
-# reporting, cleaning up, bounded waits, checking a command, processes,
-# whole numbers, Windows names, the built files' names, building, the
-# stand-in player; each opens with a "# ---" line that says what it holds.
-# A test sources it by its own path, as
+# The shell library of ./dev, its commands, the Wine wrapper and the shell
+# tests' helpers: one file, sourced once, never run; POSIX sh, so that the
+# scripts run by sh (the wrapper, tests/dev/run.sh) and ./dev (bash) share
+# it. It holds no test's verdict: the tests' assertions are bats-assert's
+# and tests/bats/helper.bash's. Its sections, in order: reporting, cleaning
+# up, bounded waits, processes, whole numbers, Windows names, the built
+# files' names, building, the stand-in player; each opens with a "# ---"
+# line that says what it holds. A script sources it by its own path, as
 #   . "$(dirname "$0")/../../shell/library.sh"
 # (the folder a test runs in is not the project's).
 
-# --- Reporting: a test's checks (ok, fail, finish) and ./dev's stop (die).
+# --- Reporting: ./dev's stop (die).
 
-# shellcheck disable=SC2034 # read by the sourcing scripts
-failures=0
-
-# Lines are printed with printf: sh's echo would read a Windows path's
-# backslashes (Z:\tmp) as escapes.
-ok() {
-    printf 'ok    %s\n' "$1"
-}
-
-# fail TEXT [FILE]: a failed check, with the end of FILE (a program's output)
-# below it: $fail_lines lines (8).
-fail() {
-    printf 'FAIL  %s\n' "$1"
-    if [ -n "${2:-}" ]; then
-        tail -n "${fail_lines:-8}" "$2" | sed 's/^/      | /'
-    fi
-    failures=$((failures + 1))
-}
-
-# The script's status: 0 when no check failed.
-finish() {
-    [ "$failures" -eq 0 ]
-}
-
-# die TEXT: dev's one way to stop on an error.
+# die TEXT: dev's one way to stop on an error. Printed with printf: sh's
+# echo would read a Windows path's backslashes (Z:\tmp) as escapes.
 die() {
     printf 'dev: %s\n' "$*" >&2
     exit 1
@@ -151,117 +129,6 @@ bounded() {
         return 124
     fi
     return "$bounded_status"
-}
-
-# --- Checking a command: run bounded, its status and its output checked,
-# one ok or FAIL line.
-
-# check_command NAME STATUS TEXT SECONDS COMMAND...: runs COMMAND in the
-# current folder, bounded by SECONDS, standard input from /dev/null, both
-# outputs to $check_output (else $work/out). ok NAME when it
-# exited STATUS and printed each line of TEXT (none when TEXT is empty), each
-# as a part of a line, CRs ignored (a Windows program's lines end in CRLF);
-# else fail, saying what differed, with the end of its output. Returns 0 when
-# ok; COMMAND's status is $check_status.
-# Stricter, when set before the call (empty or unset, each is as above):
-#   check_match=line   each line of TEXT is a whole line of the output, not a
-#                      part of one (check_match=part); a line of TEXT after
-#                      "re:" is then a basic regular expression for a whole
-#                      line
-#   check_last=LINE    the output's last line is LINE, whole ("re:" as with
-#                      check_match=line)
-# Its two halves serve a run made another way (in the background, or cut
-# short by a signal): check_run runs, check_result judges.
-check_command() {
-    check_command_name=$1 check_command_status=$2 check_command_text=$3
-    shift 3
-    check_run "$check_command_name" "$@"
-    check_result "$check_command_name" "$check_command_status" "$check_command_text"
-}
-
-# check_run NAME SECONDS COMMAND...: check_command's run alone: COMMAND's
-# status in $check_status, its output in $check_output (else $work/out).
-check_run() {
-    check_name=$1 check_seconds=$2
-    shift 2
-    # shellcheck disable=SC2154 # $work is the sourcing script's (make_work)
-    check_out=${check_output:-$work/out}
-    check_status=0
-    bounded "$check_seconds" "$check_name" "$@" </dev/null >"$check_out" 2>&1 ||
-        check_status=$?
-}
-
-# check_result NAME STATUS TEXT: check_command's verdict alone, on the run
-# whose status is $check_status and whose output is in $check_output (else
-# $work/out). Returns 0 when ok.
-check_result() {
-    check_name=$1
-    check_out=${check_output:-$work/out}
-    if [ "$check_status" -eq 124 ]; then
-        fail "$check_name: still running after ${check_seconds:-its bound} s" "$check_out"
-        return 1
-    elif [ "$check_status" -ne "$2" ]; then
-        fail "$check_name: exit status $check_status, expected $2" "$check_out"
-        return 1
-    fi
-    check_lines "$3" || return 1
-    check_last_line=$(tr -d '\r' <"$check_out" | tail -n 1)
-    if [ -n "${check_last:-}" ] && ! check_line_is "$check_last_line" "$check_last"; then
-        fail "$check_name: the last line is not \"$check_last\"" "$check_out"
-        return 1
-    fi
-    ok "$check_name$check_shown"
-}
-
-# check_lines TEXT: fails $check_name, naming the first line of TEXT that
-# the output does not hold; else $check_shown is ": " and the output's line
-# where the first line of TEXT was found (nothing when TEXT is empty).
-check_lines() {
-    check_shown=""
-    case ${check_match:-part} in
-    part | line) ;;
-    *)
-        fail "$check_name: check_match is part or line, not \"$check_match\""
-        return 1
-        ;;
-    esac
-    while IFS= read -r check_line; do
-        [ -n "$check_line" ] || continue
-        if ! check_find "$check_line"; then
-            if [ "${check_match:-part}" = line ]; then
-                fail "$check_name: no line \"$check_line\" in its output" "$check_out"
-            else
-                fail "$check_name: no \"$check_line\" in its output" "$check_out"
-            fi
-            return 1
-        fi
-        [ -n "$check_shown" ] || check_shown=": $check_found"
-    done <<EOF_CHECK_TEXT
-$1
-EOF_CHECK_TEXT
-}
-
-# check_find LINE: whether the output holds LINE, as $check_match says (a
-# regular expression grep cannot read holds nothing); the first line found is
-# $check_found.
-check_find() {
-    case ${check_match:-part}:$1 in
-    line:re:*) check_found=$(tr -d '\r' <"$check_out" | grep -x -- "${1#re:}") ;;
-    line:*) check_found=$(tr -d '\r' <"$check_out" | grep -xF -- "$1") ;;
-    *) check_found=$(tr -d '\r' <"$check_out" | grep -F -- "$1") ;;
-    esac && check_found=${check_found%%"$check_newline"*}
-}
-
-check_newline='
-'
-
-# check_line_is LINE WANTED: whether LINE is WANTED, whole, or, for a WANTED
-# after "re:", matches that basic regular expression whole.
-check_line_is() {
-    case $2 in
-    re:*) printf '%s\n' "$1" | grep -qx -- "${2#re:}" ;;
-    *) [ "$1" = "$2" ] ;;
-    esac
 }
 
 # --- Processes, by /proc: who a process is, what it runs, and which ones work
@@ -480,6 +347,7 @@ start_wine_beside_build() {
     shift
     at_exit "\"$beside_wine\" stop"
     "$beside_wine" start "$@" &
+    # shellcheck disable=SC2034 # the caller's to wait for
     starting=$!
 }
 

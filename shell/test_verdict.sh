@@ -67,8 +67,9 @@ report_part() { # name
     echo "dev: $1: FAILED after $seconds s (status $status; $log):" >&2
     if [ "$not_passed" -gt 0 ]; then
         printf '%s\n' "$results" | awk '$1 != "run" && NF { printf "    %s (%s, %.1f s)\n", $3, $1, $2 }' >&2
-        # A check of ./dev says which of its cases failed.
-        grep '^FAIL ' "$log" | sed 's/^/        /' >&2 || true
+        # A check of ./dev says which of its cases failed (bats' "not ok"
+        # lines) and how its run ended (run.sh's FAIL lines).
+        grep -E '^(not ok |FAIL )' "$log" | sed 's/^/        /' >&2 || true
     else
         # Not a test that failed, but a part that never reported: a build
         # that failed, a runner cut off.

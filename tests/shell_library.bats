@@ -1,12 +1,10 @@
 #!/usr/bin/env bats
 # shellcheck disable=SC2016 # each case's script, expanded by the shell that runs it
-# The verdicts of the shell library (shell/), on which the shell tests' and
-# ./dev's verdicts rest: a failed check makes the script fail, however many
-# passed; a bounded command or a wait that runs out is a failure, named; a
-# wait ends early when what it waits for has ended; check_command passes a
-# command only with its status and its text, and, asked to, only with whole
-# lines and with the last line given. The same for a helper the library
-# does not hold, whose slip would pass what failed: the compiler launcher
+# The verdicts of the shell library (shell/), on which ./dev's and the shell
+# tests' waits rest: a bounded command or a wait that runs out is a failure,
+# named; a wait ends early when what it waits for has ended; die prints a
+# Windows path as it is. The same for a helper the library does not hold,
+# whose slip would pass what failed: the compiler launcher
 # (cmake/relative_deps.sh) keeps a failed compile's status. The cases run
 # side by side, each in a folder of its own.
 #   SHELL_FOLDER= (the environment: the project's shell/)
@@ -60,34 +58,9 @@ library_case() {
     [ -z "$text" ] || assert_output --partial "$text"
 }
 
-@test "a passed check passes" {
-    library_case 0 'ok    fine' \
-        'ok fine; finish'
-}
-
-@test "a failed check fails" {
-    library_case 1 'FAIL  wrong' \
-        'fail wrong; finish'
-}
-
 @test "a Windows path is printed as it is" {
-    library_case 1 'FAIL  Z:\tmp\new' \
-        'ok "Z:\tmp\new"; fail "Z:\tmp\new"; die "Z:\tmp\new"'
-}
-
-@test "one failed check among passed ones fails" {
-    library_case 1 '' \
-        'ok a; fail b; ok c; finish'
-}
-
-@test "a failed check shows the end of its file" {
-    library_case 1 'the last line' \
-        'printf "first\nthe last line\n" >"$work/f"; fail wrong "$work/f"; finish'
-}
-
-@test "failed checks are all counted" {
-    library_case 3 '' \
-        'fail a; fail b; ok c; fail d; finish; exit $failures'
+    library_case 1 'dev: Z:\tmp\new' \
+        'die "Z:\tmp\new"'
 }
 
 @test "a bounded command keeps its status" {
@@ -143,101 +116,6 @@ library_case() {
 @test "a wait for a process that ends passes" {
     library_case 0 '' \
         'sleep 0.3 & wait_gone $! 50'
-}
-
-@test "a command with its status and its text passes, showing the line" {
-    library_case 0 'ok    right: hello world' \
-        'check_command right 3 hello 10 sh -c "echo hello world; exit 3"; finish'
-}
-
-@test "a text is a part of a line" {
-    library_case 0 '' \
-        'check_command part 0 "lo wo" 10 echo hello world; finish'
-}
-
-@test "a command of another status fails, named" {
-    library_case 1 'FAIL  wrong: exit status 0, expected 3' \
-        'check_command wrong 3 "" 10 true; finish'
-}
-
-@test "a text it did not print fails, named" {
-    library_case 1 'FAIL  wrong: no "goodbye" in its output' \
-        'check_command wrong 0 "$(printf "hello\ngoodbye")" 10 echo hello; finish'
-}
-
-@test "a command over its time fails, named" {
-    library_case 1 'FAIL  slow: still running after 1 s' \
-        'check_command slow 0 "" 1 sleep 30; finish'
-}
-
-@test "what failed shows the end of its output" {
-    library_case 1 'the last words' \
-        'check_command wrong 0 "" 10 sh -c "echo the last words; exit 1"; finish'
-}
-
-@test "its status is kept, ok or not" {
-    library_case 0 '' \
-        'check_command three 3 "" 10 sh -c "exit 3" && ! check_command four 4 "" 10 sh -c "exit 3" && [ "$check_status" -eq 3 ]'
-}
-
-@test "by default, re: is a part of a line like any other" {
-    library_case 0 '' \
-        'check_command literal 0 "re:h.*" 10 echo "a re:h.* b"; finish'
-}
-
-@test "a whole line passes as one, its CR ignored" {
-    library_case 0 'ok    whole: hello world' \
-        'check_match=line; check_command whole 0 "hello world" 10 printf "hello world\r\n"; finish'
-}
-
-@test "a whole-line text that is only a part of a line fails" {
-    library_case 1 'FAIL  part: no line "hello" in its output' \
-        'check_match=line; check_command part 0 hello 10 echo hello world; finish'
-}
-
-@test "each line of the text is a whole line" {
-    library_case 1 'FAIL  second: no line "two" in its output' \
-        'check_match=line; check_command second 0 "$(printf "one\ntwo")" 10 printf "one\ntwo three\n"; finish'
-}
-
-@test "re: is a whole line matched by a basic regular expression" {
-    library_case 0 'ok    re: crashed at plugin.dll+0x1F' \
-        'check_match=line; check_command re 0 "re:crashed at plugin\.dll+0x[0-9A-F]*" 10 echo "crashed at plugin.dll+0x1F"; finish'
-}
-
-@test "re: that matches only a part of a line fails" {
-    library_case 1 'FAIL  re: no line "re:crashed" in its output' \
-        'check_match=line; check_command re 0 "re:crashed" 10 echo "crashed at plugin.dll+0x1F"; finish'
-}
-
-@test "a way of matching it does not know fails" {
-    library_case 1 'check_match is part or line, not "whole"' \
-        'check_match=whole; check_command odd 0 hello 10 echo hello; finish'
-}
-
-@test "the last line as given passes" {
-    library_case 0 '' \
-        'check_last="sum: 1 of 1"; check_command last 1 "" 10 sh -c "echo a line; echo sum: 1 of 1; exit 1"; finish'
-}
-
-@test "a summary not last fails" {
-    library_case 1 'FAIL  not last: the last line is not "sum: 1 of 1"' \
-        'check_last="sum: 1 of 1"; printf "sum: 1 of 1\na line\n" >"$work/out"; check_status=1; check_result "not last" 1 ""; finish'
-}
-
-@test "the last line is whole" {
-    library_case 1 'FAIL  part: the last line is not "sum: 1"' \
-        'check_last="sum: 1"; check_command part 0 "" 10 echo "sum: 1 of 1"; finish'
-}
-
-@test "the last line by a regular expression" {
-    library_case 0 '' \
-        'check_last="re:sum: [0-9]* of 1"; check_command re 0 "" 10 echo "sum: 12 of 1"; finish'
-}
-
-@test "a run made otherwise is judged alike" {
-    library_case 1 'FAIL  elsewhere: exit status 3, expected 0' \
-        'echo done >"$work/out"; check_status=3; check_result elsewhere 0 done; finish'
 }
 
 @test "the compiler launcher keeps the status of a failed compile" {

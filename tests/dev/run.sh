@@ -5,11 +5,11 @@
 # (with --every-character a backtick and a quote too), committed there as it
 # stands here (changes and new files included).
 #   run.sh [--keep FOLDER] [--from-template] [--every-character] PROJECT_FOLDER CHECK...
-# CHECK is NAME or NAME:ARGUMENT, for tests/dev/NAME.sh COPY [ARGUMENT],
-# or, where it is a bats file, bats tests/dev/NAME.bats with COPY in its
-# environment, ARGUMENT its --filter (the cases whose names it matches:
+# CHECK is NAME or NAME:ARGUMENT, for bats tests/dev/NAME.bats with COPY in
+# its environment, ARGUMENT its --filter (the cases whose names it matches:
 # release_names:^names: runs a part of them). A check that fails is a FAIL
-# line, whatever it printed. With --keep, the copy is
+# line, whatever it printed, and so is a run that ran part of the folder's
+# name; run.sh then exits 1. With --keep, the copy is
 # made in FOLDER and kept: the next run brings it up to the tree's state
 # again and its build trees and Wine prefix are built on, not made anew;
 # without, it is made in a new temporary folder and removed. With
@@ -51,8 +51,8 @@ for check in "$@"; do
     case "${check%%:*}" in
     '' | *[!a-z_]*) echo "run.sh: no check named \"$check\"" >&2; exit 2 ;;
     esac
-    [ -f "$here/${check%%:*}.sh" ] || [ -f "$here/${check%%:*}.bats" ] ||
-        { echo "run.sh: no check named \"$check\" (no $here/${check%%:*}.sh or .bats)" >&2; exit 2; }
+    [ -f "$here/${check%%:*}.bats" ] ||
+        { echo "run.sh: no check named \"$check\" (no $here/${check%%:*}.bats)" >&2; exit 2; }
 done
 make_work
 if [ -n "$keep" ]; then
@@ -99,23 +99,23 @@ fi
 at_exit '[ ! -x "$copy/build/win32/wine/wine" ] || "$copy/build/win32/wine/wine" stop --force'
 echo "dev checks in $copy"
 
+failed=0
 for check in "$@"; do
     echo "-- $check"
-    script=$here/${check%%:*}.sh
     case "$check" in
     *:*) argument=${check#*:} ;;
     *) argument="" ;;
     esac
     check_status=0
-    if [ -f "$here/${check%%:*}.bats" ]; then
-        COPY=$copy bats ${argument:+--filter "$argument"} "$here/${check%%:*}.bats" || check_status=$?
-    elif [ -n "$argument" ]; then
-        sh "$script" "$copy" "$argument" || check_status=$?
-    else
-        sh "$script" "$copy" || check_status=$?
+    COPY=$copy bats ${argument:+--filter "$argument"} "$here/${check%%:*}.bats" || check_status=$?
+    if [ "$check_status" -ne 0 ]; then
+        echo "FAIL  $check: status $check_status"
+        failed=$((failed + 1))
     fi
-    [ "$check_status" -eq 0 ] || fail "$check: status $check_status"
 done
 ran=$(find "$base" \( -name MARK -o -name TICK \) -print 2>/dev/null)
-[ -z "$ran" ] || fail "part of the folder's name was run as a command: $ran"
-finish
+if [ -n "$ran" ]; then
+    echo "FAIL  part of the folder's name was run as a command: $ran"
+    failed=$((failed + 1))
+fi
+[ "$failed" -eq 0 ]

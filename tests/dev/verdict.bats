@@ -113,7 +113,7 @@ write_checks() {
 cmake_minimum_required(VERSION 3.25)
 project(planted_checks NONE)
 enable_testing()
-add_test(NAME dev_planted COMMAND sh -c "nice >\"$0/niceness\"; echo 'ok    a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'FAIL  a planted failure'; exit 1; }; [ ! -e \"$0/slow\" ] || { [ \"$(cat \"$0/slow\")\" != ignores ] || trap '' TERM; sleep 20; }" ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME dev_planted COMMAND sh -c "nice >\"$0/niceness\"; echo 'ok 1 a planted pass'; [ ! -e \"$0/fail\" ] || { echo 'not ok 2 a planted failure'; echo 'FAIL  planted: status 1'; exit 1; }; [ ! -e \"$0/slow\" ] || { [ \"$(cat \"$0/slow\")\" != ignores ] || trap '' TERM; sleep 20; }" ${CMAKE_CURRENT_SOURCE_DIR})
 set_tests_properties(dev_planted PROPERTIES TIMEOUT 30)
 file(WRITE ${CMAKE_BINARY_DIR}/checks.txt "dev_planted\n")
 EOF_CHECKS
@@ -283,12 +283,14 @@ assert_parts_first() {
     assert_line "dev: usage:"
 }
 
-@test "planted failures: status 1, each failed part named with its status and log, their FAIL lines, the summary last" {
+@test "planted failures: status 1, each failed part named with its status and log, a check's failed cases, the summary last" {
     plant failure failing_check pass
     run_bounded 120 ./dev test native win32 dev_planted
     keep_run failures
     assert_failure 1
-    assert_line "        FAIL  a planted failure"
+    assert_line "        not ok 2 a planted failure"
+    assert_line "        FAIL  planted: status 1"
+    refute_line --partial "ok 1 a planted pass"
     assert_line --regexp '^dev: [1-9][0-9]* passed, 3 failed$'
     assert_part_failed native
     assert_part_failed win32
@@ -421,16 +423,14 @@ assert_parts_first() {
 # named in a copy of the project (a clone of it, with its changes), and
 # fails when one of them failed, by its status, said with FAIL or not, or
 # when part of the copy's folder name was run as a command.
-# run_checks CHECK...: run.sh on the checks named, planted_check.sh's and
-# planted_bats.bats's, in a planted project made a repository.
+# run_checks CHECK...: run.sh on the checks named, planted_bats.bats's, in a
+# planted project made a repository.
 run_checks() {
     planted=$verdict/checks_runner
     cd "$planted" || return 1
     plant
-    printf '%s\n' '#!/bin/sh' 'case "$2" in' 'pass) echo "ok    a planted pass" ;;' \
-        'fail) echo "FAIL  a planted failure"; exit 1 ;;' 'quiet) exit 1 ;;' 'mark) : >"$1/../MARK" ;;' 'esac' \
-        >tests/dev/planted_check.sh
-    printf '%s\n' '@test "passes" { true; }' '@test "fails" { false; }' >tests/dev/planted_bats.bats
+    printf '%s\n' '@test "passes" { true; }' '@test "fails" { false; }' '@test "marks" { : >"$COPY/../MARK"; }' \
+        >tests/dev/planted_bats.bats
     cp "$COPY/tests/dev/run.sh" tests/dev/run.sh
     if [ ! -d .git ] && ! { git init -q && echo /build/ >.gitignore && git add -A &&
         git -c user.name=planted -c user.email=planted@localhost commit -q -m planted; }; then
@@ -439,46 +439,38 @@ run_checks() {
     run_bounded 60 sh tests/dev/run.sh "$planted" "$@"
 }
 
-@test "run.sh: a check that passes passes" {
-    run_checks planted_check:pass
-    assert_success
-    assert_line "ok    a planted pass"
-}
-
-@test "run.sh: a check that fails, saying so, fails" {
-    run_checks planted_check:fail
-    assert_failure 1
-    assert_line "FAIL  a planted failure"
-}
-
-@test "run.sh: a check that fails without a word fails" {
-    run_checks planted_check:quiet
-    assert_failure 1
-    assert_line "-- planted_check:quiet"
-}
-
-@test "run.sh: one failed check among passed ones fails" {
-    run_checks planted_check:pass planted_check:fail planted_check:pass
-    assert_failure 1
-    assert_line "FAIL  a planted failure"
-}
-
-@test "run.sh: a check that ran part of the folder's name fails" {
-    run_checks planted_check:mark
-    assert_failure 1
-    assert_line --regexp "^FAIL  part of the folder's name was run as a command: .*/MARK\$"
-}
-
-@test "run.sh: a bats check whose cases pass passes" {
+@test "run.sh: a check whose cases pass passes" {
     run_checks planted_bats:^passes
     assert_success
     assert_line "ok 1 passes"
+    refute_line --partial "FAIL  "
 }
 
-@test "run.sh: a bats check with a case that fails fails, saying so" {
+@test "run.sh: a check with a case that fails fails, saying so" {
     run_checks planted_bats:^fails
     assert_failure 1
     assert_line "FAIL  planted_bats:^fails: status 1"
+}
+
+@test "run.sh: one failed check among passed ones fails" {
+    run_checks planted_bats:^passes planted_bats:^fails planted_bats:^passes
+    assert_failure 1
+    assert_line "FAIL  planted_bats:^fails: status 1"
+    assert_equal "$(grep -c '^ok 1 passes$' <<<"$output")" 2
+}
+
+@test "run.sh: a check that ran part of the folder's name fails" {
+    run_checks planted_bats:^marks
+    assert_failure 1
+    assert_line "ok 1 marks"
+    assert_line --regexp "^FAIL  part of the folder's name was run as a command: .*/MARK\$"
+}
+
+@test "run.sh: a check not there is refused, before a copy is made" {
+    run_checks planted_nothing
+    assert_failure 2
+    assert_output --partial 'no check named "planted_nothing"'
+    refute_line --partial "dev checks in "
 }
 
 # .ci/run judges the tests by their summary as well as by their status: with
