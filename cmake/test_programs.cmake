@@ -26,14 +26,30 @@ function(bats_runs_a_case)
     endforeach()
 endfunction()
 
+# test_program_command(VARIABLE PROGRAM): the command of a CTest test that
+# runs the test program PROGRAM. What waits on no clock yields: natively, a
+# test program runs 10 steps nicer than its part, so that where every core
+# is busy (two, say), what waits on a clock gets a core when it wakes: a
+# Wine program that must answer in time, a shell test's bounded wait. Under
+# Wine every program may be one of those, and none yields; the command is
+# the target's name, which CMake runs through the Wine wrapper.
+function(test_program_command variable program)
+    if(CMAKE_CROSSCOMPILING)
+        set(${variable} ${program} PARENT_SCOPE)
+    else()
+        set(${variable} nice -n 10 $<TARGET_FILE:${program}> PARENT_SCOPE)
+    endif()
+endfunction()
+
 # Adds a GoogleTest program as one CTest test with the time-out given, which
-# fails if it ran no test; under Wine it runs inside the persistent
-# wineserver session.
+# fails if it ran no test; natively it yields, and under Wine it runs
+# inside the persistent wineserver session.
 function(add_test_program name timeout)
     add_executable(${name} ${ARGN})
     target_compile_options(${name} PRIVATE ${REMOTEBRIDGE_WARNINGS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${name})
+    test_program_command(command ${name})
+    add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
     gtest_runs_a_test(${name})
     if(WIN32)

@@ -22,15 +22,10 @@ start_part() { # name kind what
         # --tests: a preset's tests alone.
         [ "$2" != preset ] || [ -z "$tests_regex" ] || set -- "$@" "$tests_regex"
         shift
-        # What waits on a clock comes first where the machine is busy (two
-        # cores, say): the Wine programs, of the Wine trees and of the checks
-        # of ./dev (a player that must answer the host within 3 s). The
-        # native presets' tests and every build (in_build_pool) wait on no
-        # clock, and use the cores the others leave. With cores to spare, it
-        # changes nothing.
-        niceness=0
-        case "$name" in native*) niceness=10 ;; esac
-        nice -n "$niceness" timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 \
+        # Every part at the caller's niceness: what waits on no clock yields
+        # on its own, each build (in_build_pool) and each native test
+        # program (cmake/test_programs.cmake).
+        timeout -k 2 "$PART_SECONDS" bash shell/test_part.sh "$@" >"build/test-$name.log" 2>&1 \
             </dev/null 7>&- || part_status=$?
         if [ "$part_status" -eq 124 ] || [ "$part_status" -eq 137 ]; then
             echo "dev: test: $name: still running after $PART_SECONDS s: ended" >>"build/test-$name.log"

@@ -160,11 +160,12 @@ plant() {
 
 plant_passing() { # pass|broken
     {
-        echo '#include <gtest/gtest.h>'
+        printf '%s\n' '#include <gtest/gtest.h>' '#include <fstream>' '#include <unistd.h>'
         [ "$1" = pass ] || echo '#error a planted broken build'
-        echo 'TEST(Planted, Passes) { EXPECT_EQ(2, 1 + 1); }'
+        printf '%s\n' 'TEST(Planted, Passes) { std::ofstream("program.niceness") << nice(0) << "\n"; EXPECT_EQ(2, 1 + 1); }'
     } | write_file "$planted/tests/passing_test.cpp"
-    # Each tree's build and tests write down the niceness they ran at.
+    # Each tree's build, test program and other tests write down the
+    # niceness they ran at.
     printf '%s\n' 'add_test_program(planted_pass 30 tests/passing_test.cpp)' \
         'add_custom_target(planted_niceness ALL COMMAND sh -c "nice >build.niceness")' \
         'add_test(NAME planted_start COMMAND sh -c "nice >tests.niceness")' 'add_test(NAME planted_stop COMMAND true)' \
@@ -386,17 +387,19 @@ assert_parts_first() {
     assert_parts_first
 }
 
-# What waits on a clock (a Wine tree's tests, a check of ./dev) runs at the
-# caller's niceness; the builds and the native presets' tests, which wait on
-# none, yield (10 more, at most 19).
-@test "a clean run: the Wine trees' tests and the check at the caller's niceness, the builds and the native tests at 10 more" {
+# What may wait on a clock (a Wine tree's tests, a shell test, a check of
+# ./dev) runs at the caller's niceness; the builds and the native test
+# programs, which wait on none, yield (10 more, at most 19). The planted
+# trees are all native: their test programs all yield.
+@test "a clean run: the tests and the check at the caller's niceness, the builds and the test programs at 10 more" {
     local caller yields entry path expected got wrong=""
     kept_run clean
     caller=$(nice)
     yields=$((caller + 10))
     [ "$yields" -le 19 ] || yields=19
-    for entry in "build/native/tests.niceness $yields" "build/native-asan/tests.niceness $yields" \
+    for entry in "build/native/tests.niceness $caller" "build/native-asan/tests.niceness $caller" \
         "build/win32/tests.niceness $caller" "build/win32-clang/tests.niceness $caller" \
+        "build/native/program.niceness $yields" "build/native-asan/program.niceness $yields" \
         "tests/dev/niceness $caller" "build/native/build.niceness $yields" "build/win32/build.niceness $yields"; do
         path=${entry% *} expected=${entry##* }
         got=$(cat "$path" 2>/dev/null) || got=nothing
