@@ -33,10 +33,10 @@ if(NOT WINE_TEST_SESSIONS)
     if(failed OR NOT cores MATCHES "^[0-9]+$")
         set(cores 1)
     endif()
-    # A session for every four cores, three to four: the tests that must run
-    # alone in their session take turns there, and more sessions let them run
-    # side by side.
-    math(EXPR WINE_TEST_SESSIONS "${cores} / 4")
+    # A session for every three cores, three to four: the tests that must
+    # run alone in their session take turns there, and more sessions let
+    # them run side by side.
+    math(EXPR WINE_TEST_SESSIONS "${cores} / 3")
     if(WINE_TEST_SESSIONS LESS 3)
         set(WINE_TEST_SESSIONS 3)
     elseif(WINE_TEST_SESSIONS GREATER 4)
