@@ -86,29 +86,26 @@ start_presets() { # part...
 # On a fresh tree the checks of ./dev build their copies from nothing (the
 # compiler cache has none of the presets' objects yet): beside the presets'
 # own builds that is more than the machine has, so then they start once the
-# presets their copies build are built ($fresh says so): the copies build
-# native and win32 trees alone (a release tree is compiled every time).
-copies_build="native win32"
-
+# presets are built ($fresh says so).
 note_fresh_copies() {
     fresh=""
     for part in $waiting; do
         [ -d "build/dev-checks/$part" ] || fresh=yes
     done
     [ -z "$fresh" ] || [ -z "$waiting" ] ||
-        echo "dev: the checks of ./dev have no copies of the project yet: they start once the presets they build from are built ($copies_build)"
+        echo "dev: the checks of ./dev have no copies of the project yet: they start once the presets are built"
 }
 
 # Starts the waiting checks of ./dev, unless their copies are fresh and a
-# preset they build from still builds (built, or ended without: either way
-# its build no longer runs).
+# preset still builds (built, or ended without: either way its build no
+# longer runs). A check that started at once is no preset: it builds nothing
+# of theirs to wait for.
 start_checks_when_due() {
     [ -n "$waiting" ] || return 0
     if [ -n "$fresh" ]; then
         for part in $running; do
-            case " $copies_build " in
-            *" $part "*) ;;
-            *) continue ;;
+            case "$at_once" in
+            *" $part "*) continue ;;
             esac
             [ -e "build/test-$part.built" ] || [ -e "build/test-$part.result" ] || return 0
         done
@@ -152,7 +149,7 @@ wait_for_an_end() {
 }
 
 # run_parts PART...: runs the parts, presets first, a check of ./dev once
-# the presets its copy builds are built when its copy is new; prints each part's line as it
+# the presets are built when its copy is new; prints each part's line as it
 # ends, and, on a terminal, a live line of those still running.
 run_parts() { # part...
     start_live_line
