@@ -9,8 +9,21 @@
 # bats-support, whose fail is the one the cases call.
 # shellcheck source=shell/library.sh
 . "${BASH_SOURCE[0]%/*}/../../shell/library.sh"
+# Their load.bash files start a dirname process for each file they
+# source, and bats sources this file again for every case: for the while
+# they load, dirname is the shell's own.
+# shellcheck disable=SC2317 # called by the libraries' load.bash
+dirname() {
+    if [[ $1 == */* ]]; then
+        local parent=${1%/*}
+        printf '%s\n' "${parent:-/}"
+    else
+        printf '.\n'
+    fi
+}
 bats_load_library bats-support
 bats_load_library bats-assert
+unset -f dirname
 
 # bats puts its own libexec folder first on PATH. A program a case starts
 # gets the PATH bats was given: from that folder a nested bats (a ./dev test
