@@ -103,6 +103,18 @@ wait_for_log() {
     done
 }
 
+# wait_for_file FILE TENTHS: waits up to TENTHS tenths of a second for FILE
+# to be written (not empty: its writer writes it whole, or moves it in);
+# fails if it is still empty or missing then.
+wait_for_file() {
+    tries=0
+    until [ -s "$1" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le "$2" ] || return 1
+        sleep 0.1
+    done
+}
+
 # wait_gone PID TENTHS: waits up to TENTHS tenths of a second for the process
 # PID to end; fails if it is still running then.
 wait_gone() {

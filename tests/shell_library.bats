@@ -2,7 +2,8 @@
 # shellcheck disable=SC2016 # each case's script, expanded by the shell that runs it
 # The verdicts of the shell library (shell/), on which ./dev's and the shell
 # tests' waits rest: a bounded command or a wait that runs out is a failure,
-# named; a wait ends early when what it waits for has ended; die prints a
+# named; a wait for a file needs it written, not only made; a wait ends
+# early when what it waits for has ended; die prints a
 # Windows path as it is. The same for a helper the library does not hold,
 # whose slip would pass what failed: the compiler launcher
 # (cmake/relative_deps.sh) keeps a failed compile's status. The cases run
@@ -106,6 +107,16 @@ library_case() {
 @test "a line written just before its writer ended is found" {
     library_case 0 '' \
         'sh -c "echo ready >\"$work/log\"" & pid=$!; wait "$pid"; wait_for_log "$work/log" ready 600 "$pid"'
+}
+
+@test "a wait for a file that is written passes" {
+    library_case 0 '' \
+        '(sleep 0.3; echo 0 >"$work/status") & wait_for_file "$work/status" 50'
+}
+
+@test "a wait for a file left empty fails" {
+    library_case 1 '' \
+        ': >"$work/status"; wait_for_file "$work/status" 5'
 }
 
 @test "a wait for a process that goes on fails" {

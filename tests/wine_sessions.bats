@@ -26,11 +26,7 @@ setup_file() {
         WINE_SESSION=$2 "$0" run cmd /c echo inside >"$1/run-in-last.out" 2>&1; echo $? >"$1/run-in-last.status"
         "$0" stop >"$1/stop.out" 2>&1; echo $? >"$1/stop.status"
     ' "$WINE_SCRIPT" "$work" "$last" </dev/null >/dev/null 2>&1 3>&-
-    until [ -s "$work/stop.status" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 300 ] || fail "the outsider did not finish"
-        sleep 0.1
-    done
+    wait_for_file "$work/stop.status" 300 || fail "the outsider did not finish"
 }
 
 teardown_file() {

@@ -88,12 +88,7 @@ kill_player() {
 # started_group: the group of the ./dev just started ($dev), once its shell
 # wrote it down.
 started_group() {
-    local tries=0
-    until [ -s "$files/group" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 100 ] || fail "./dev did not start"
-        sleep 0.1
-    done
+    wait_for_file "$files/group" 100 || fail "./dev did not start"
     dev=$(cat "$files/group")
 }
 

@@ -24,11 +24,7 @@ setup_file() {
         </dev/null >"$BATS_FILE_TMPDIR/first" 2>&1 3>&- &
     session=$!
     export session
-    until [ -s "$BATS_FILE_TMPDIR/run.pid" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 50 ] || fail "the first ./dev did not start within 5 s"
-        sleep 0.1
-    done
+    wait_for_file "$BATS_FILE_TMPDIR/run.pid" 50 || fail "the first ./dev did not start within 5 s"
     first=$(cat "$BATS_FILE_TMPDIR/run.pid")
     export first
     wait_for_log "$log" 'key up X' 3000 "$first" ||

@@ -246,13 +246,9 @@ marked_unchanged() {
 # The checker's own cases are listed below as comments: bats fails a run
 # whose stream holds more "ok" lines than its plan.
 @test "names: the commit's zip holds what it must: every case of the release checker passes" {
-    local tries=0 verdict
+    local verdict
     [ -e "$files/contents.started" ] || fail "the release checker never started: the zip's case did not pass"
-    until [ -s "$files/contents.status" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 3100 ] || fail "the release checker did not end within 310 s"
-        sleep 0.1
-    done
+    wait_for_file "$files/contents.status" 3100 || fail "the release checker did not end within 310 s"
     verdict=$(cat "$files/contents.status")
     run cat "$files/contents.lines"
     sed 's/^/# /' "$files/contents.lines" >&3

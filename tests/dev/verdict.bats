@@ -200,12 +200,7 @@ over_time() {
 
 # over_time_ended ENDS: whether over_time ENDS has ended, waiting up to 130 s.
 over_time_ended() {
-    local tries=0
-    until [ -s "$files/over_time_$1.status" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 1300 ] || return 1
-        sleep 0.1
-    done
+    wait_for_file "$files/over_time_$1.status" 1300
 }
 
 # The planted projects, GoogleTest, and the parts over their time started.

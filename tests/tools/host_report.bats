@@ -179,10 +179,7 @@ against_player() {
     follower=$!
     ended_after_case "$follower"
     # Its first line is printed once the log is open and the plug-in loaded.
-    until [ -s "$work/after.out" ] || [ "$tries" -ge 300 ]; do
-        tries=$((tries + 1))
-        sleep 0.1
-    done
+    wait_for_file "$work/after.out" 300 || :
     kill -CONT "$player"
     wait "$follower" || after_status=$?
     run log_has "$work/player.log" 'key up X'
