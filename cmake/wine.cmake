@@ -47,7 +47,7 @@ endif()
 # does not change with the machine's cores.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/test-sessions CONTENT "${WINE_TEST_SESSIONS}\n")
 shell_quote(WINE_TEST_SESSIONS_FILE_SH "${CMAKE_BINARY_DIR}/wine/test-sessions")
-# CTest's resource specification file of the sessions (below), which the
+# CTest's resource file of the sessions (below), which the
 # wrapper names to a test run without it.
 set(WINE_SESSIONS_RESOURCES ${CMAKE_BINARY_DIR}/wine/sessions.json)
 shell_quote(WINE_SESSIONS_RESOURCES_SH "${WINE_SESSIONS_RESOURCES}")
@@ -66,14 +66,14 @@ add_test(NAME wine_start COMMAND ${WINE_SCRIPT} start --tests)
 # Labelled fixture: what the tests stand on, not a test (./dev test --tests
 # counts the tests a pattern names without them).
 # It asks CTest for a session as the tests do, so that a CTest given no
-# resource specification file stops here, saying so, and runs none of them.
+# resource file stops here, saying so, and runs none of them.
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 240 LABELS fixture
     RESOURCE_GROUPS shared_session:1 ENVIRONMENT WINE_SESSION=ctest)
 add_test(NAME wine_stop COMMAND ${WINE_SCRIPT} stop)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS fixture)
 
-# CTest deals the sessions out at run time, from the resource specification
-# file written here (ctest --resource-spec-file; the test presets name it):
+# CTest deals the sessions out at run time, from the resource file
+# written here (ctest --resource-spec-file; the test presets name it):
 # each session is an instance of two types. "session" has one slot, taken by
 # a test that must run alone in its session (RESOURCE_GROUPS session:1: one
 # selftest at a time in a session, and the session's own desktop);

@@ -80,7 +80,7 @@ refused_outsider() {
 
 # With WINE_SESSION=ctest, the session is the one CTest names in the test's
 # one resource group, as CTest writes it; anything else is refused, and so
-# is a test run by a CTest given no resource specification file, which would name none.
+# is a test run by a CTest given no resource file, which would name none.
 @test "the session CTest names is taken, and every other form refused" {
     local name variables expected says variable
     local -a given
@@ -96,7 +96,7 @@ refused_outsider() {
         [ "$status" -eq "$expected" ] && [[ $output == *"$says"* ]] ||
             fail "CTest's session, $name: exit status $status, expected $expected and \"$says\": $output"
     done <<EOF_CTEST_CASES
-run without the resource specification file||2|CTest gave none
+run without the resource file||2|CTest gave none
 given a session not started|COUNT=1 0=session 0_SESSION=id:63,slots:1|3|no session 63 is running
 given a shared session not started|COUNT=1 0=shared_session 0_SHARED_SESSION=id:63,slots:64|3|no session 63 is running
 given the last session|COUNT=1 0=session 0_SESSION=id:$last,slots:1|0|inside
