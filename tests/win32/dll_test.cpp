@@ -174,6 +174,20 @@ void WithinBound(const char* what, std::function<void()> work)
     worker.join();
 }
 
+// How many posted messages Windows queues for one thread before PostMessage
+// fails: USERPostMessageLimit, 10,000 unless an administrator changed it.
+// (Wine has no such limit.)
+DWORD PostedMessageLimit()
+{
+    DWORD limit = 0;
+    DWORD size = sizeof limit;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+            L"USERPostMessageLimit", RRF_RT_REG_DWORD, nullptr, &limit, &size)
+        != ERROR_SUCCESS)
+        return 10000;
+    return limit;
+}
+
 // A new file in the temporary folder, removed again however the test ends.
 // The folder is the user's, so its path may hold any letters.
 class TempLog {
@@ -276,7 +290,9 @@ TEST_F(RealBinary, AHungPlayerNeverBlocksThePlugin)
     desktop::KeepThePlayerOutOfFront(other);
     desktop::TakeCalls();
 
-    const int kKeyEvents = 20000;
+    // Past the player's full queue, where each post fails: two posts a key
+    // event, and a thousand events more.
+    const int kKeyEvents = static_cast<int>(PostedMessageLimit() / 2) + 1000;
     const int kFunctionEvents = 100;
     int keysTaken = 0;
     int functionsTaken = 0;
