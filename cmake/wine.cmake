@@ -80,17 +80,21 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABEL
 # "shared_session" has a slot for every test that may run beside others, so
 # that CTest gives each the session with the fewest of them running.
 # --parallel bounds how many run.
+# A run of fewer tests than sessions (./dev test --tests) starts and uses
+# as many sessions as it has tests: its resource file is sessions-N.json,
+# one for each count.
 set(WINE_SHARED_SLOTS 64)
-set(lone "")
-set(shared "")
-math(EXPR last_session "${WINE_TEST_SESSIONS} - 1")
-foreach(session RANGE ${last_session})
-    list(APPEND lone "{ \"id\": \"${session}\", \"slots\": 1 }")
-    list(APPEND shared "{ \"id\": \"${session}\", \"slots\": ${WINE_SHARED_SLOTS} }")
-endforeach()
-list(JOIN lone ", " lone)
-list(JOIN shared ", " shared)
-file(CONFIGURE OUTPUT ${WINE_SESSIONS_RESOURCES} CONTENT "{
+function(write_sessions_resources file count)
+    set(lone "")
+    set(shared "")
+    math(EXPR last_session "${count} - 1")
+    foreach(session RANGE ${last_session})
+        list(APPEND lone "{ \"id\": \"${session}\", \"slots\": 1 }")
+        list(APPEND shared "{ \"id\": \"${session}\", \"slots\": ${WINE_SHARED_SLOTS} }")
+    endforeach()
+    list(JOIN lone ", " lone)
+    list(JOIN shared ", " shared)
+    file(CONFIGURE OUTPUT ${file} CONTENT "{
   \"version\": { \"major\": 1, \"minor\": 0 },
   \"local\": [
     {
@@ -100,6 +104,11 @@ file(CONFIGURE OUTPUT ${WINE_SESSIONS_RESOURCES} CONTENT "{
   ]
 }
 ")
+endfunction()
+write_sessions_resources(${WINE_SESSIONS_RESOURCES} ${WINE_TEST_SESSIONS})
+foreach(count RANGE 1 ${WINE_TEST_SESSIONS})
+    write_sessions_resources(${CMAKE_BINARY_DIR}/wine/sessions-${count}.json ${count})
+endforeach()
 
 # Each test that runs under Wine runs in the session CTest gives it
 # (WINE_SESSION=ctest tells the wrapper to read CTest's choice), on a desktop

@@ -18,6 +18,8 @@ set -eu
 # prefix's boot); they are the part's, and end with it.
 preset_part() { # preset junit [regex]
     part_started=$(date +%s)
+    resources=""
+    [ -z "${3:-}" ] || sessions_for_tests "$1" "$3"
     start_wine_beside_build "$1" --tests || return 1
     build "$1" || return 1
     echo "dev: test: built after $(($(date +%s) - part_started)) s"
@@ -35,15 +37,40 @@ preset_part() { # preset junit [regex]
     # gives them the cores first).
     jobs=$(nproc)
     [ -z "$starting" ] || [ "$jobs" -ge 6 ] || jobs=6
-    ctest --preset "$1" --parallel "$jobs" --output-junit "$2" ${3:+--tests-regex "$3"}
+    ctest --preset "$1" --parallel "$jobs" --output-junit "$2" ${3:+--tests-regex "$3"} \
+        ${resources:+--resource-spec-file "$resources"}
+}
+
+# sessions_for_tests PRESET REGEX: a Win32 tree's run of fewer tests than it
+# has sessions starts and uses one session a test (a session costs most of a
+# second of CPU to start and stop): WINE_SESSIONS for its starts, the
+# wine_start fixture's too, and $resources, CTest's resource file of that
+# many. A tree not yet configured, whose tests are not known, starts them
+# all.
+sessions_for_tests() { # preset regex
+    [ -r "build/$1/wine/test-sessions" ] && [ -r "build/$1/CTestTestfile.cmake" ] || return 0
+    sessions=$(cat "build/$1/wine/test-sessions")
+    named=$(tests_named "$1" "$2")
+    whole_number "$sessions" 1 64 && whole_number "$named" 1 64 && [ "$named" -lt "$sessions" ] || return 0
+    [ -r "build/$1/wine/sessions-$named.json" ] || return 0
+    resources=$PWD/build/$1/wine/sessions-$named.json
+    WINE_SESSIONS=$named
+    export WINE_SESSIONS
+}
+
+# tests_named PRESET REGEX: how many tests of the preset REGEX names, not
+# counting fixtures (tests labelled fixture: a Wine session's start, say),
+# nor those CTest would add for the tests named.
+tests_named() { # preset regex
+    ctest --preset "$1" --show-only --tests-regex "$2" --label-exclude '^fixture$' --fixture-exclude-any '.*' |
+        sed -n 's/^Total Tests: \([0-9]*\)$/\1/p'
 }
 
 # names_a_test PRESET REGEX: whether REGEX names a test of the preset, not
 # only a fixture (a test labelled fixture: a Wine session's start, say), which
 # would run and pass having tested nothing.
 names_a_test() { # preset regex
-    count=$(ctest --preset "$1" --show-only --tests-regex "$2" --label-exclude '^fixture$' |
-        sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
+    count=$(tests_named "$1" "$2")
     [ "${count:-0}" -eq 0 ] || return 0
     echo "dev: test: --tests \"$2\" names no test of $1 (a fixture is none)" >&2
     return 1

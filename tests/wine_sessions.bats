@@ -6,7 +6,8 @@
 # shellcheck source=tests/bats/helper.bash
 . "$BATS_TEST_DIRNAME/bats/helper.bash"
 
-# The tree's last test session (0 when it has one): an outsider may not run
+# The run's last test session (0 when it has one; a run of fewer tests has
+# WINE_SESSIONS of them): an outsider may not run
 # in any of them. A program of this run's, which no outsider's stop may end,
 # runs through every case; an outsider, a new session whose parent is not
 # this test nor ctest, has tried each thing once.
@@ -14,6 +15,7 @@ setup_file() {
     local tries=0 count
     work=$BATS_FILE_TMPDIR
     count=$(cat "$(dirname "$WINE_SCRIPT")/test-sessions")
+    [ -z "${WINE_SESSIONS:-}" ] || [ "$WINE_SESSIONS" -ge "$count" ] || count=$WINE_SESSIONS
     last=$((count - 1))
     export last
     start_player "$work/player.log"
@@ -161,6 +163,25 @@ own_session() {
 @test "a session run with Wine's variables the caller's (64-bit, another server and loader): ran, and its stop ended it" {
     # shellcheck disable=SC2016 # expanded by the shell that runs them
     own_session 'export WINEARCH=win64 WINESERVER=/bin/false WINELOADER=/bin/false WINEDLLPATH=/nonexistent WINEDLLOVERRIDES=cmd=d WINEPREFIX=$2; "$1" start && "$1" run cmd /c echo inside && "$1" stop'
+}
+
+# A run of fewer tests than the tree has sessions (./dev test --tests) starts
+# that many: WINE_SESSIONS=2 starts sessions 0 and 1 alone, both run.
+@test "start --tests with WINE_SESSIONS=2: sessions 0 and 1 alone, each runs, and its stop ends them" {
+    # shellcheck disable=SC2016 # expanded by the shell that runs them
+    own_session 'WINE_SESSIONS=2 "$1" start --tests && "$1" status && WINE_SESSION=1 "$1" run cmd /c echo inside && "$1" stop'
+    assert_line --regexp '^wine: session 0 is held by '
+    assert_line --regexp '^wine: session 1 is held by '
+    refute_line --partial 'session 2'
+}
+
+@test "WINE_SESSIONS that is no count is refused: 0, x" {
+    local count
+    for count in 0 x; do
+        run_bounded 10 env WINE_SESSIONS=$count "$WINE_SCRIPT" start --tests
+        assert_failure 2
+        assert_output "wine: WINE_SESSIONS is a number from 1 to 64, not \"$count\""
+    done
 }
 
 # Last: after every case above.
