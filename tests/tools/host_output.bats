@@ -15,7 +15,10 @@ lost="host: the report could not all be written to standard output"
 setup() {
     own_desktop
     printf 'key 44\nexpect answer 0\n' >"$BATS_TEST_TMPDIR/short"
-    { for _ in $(seq 3000); do printf 'key 44\n'; done; printf 'expect answer 0\n'; } >"$BATS_TEST_TMPDIR/long"
+    # One command, not a loop: bats traces each command a case runs.
+    # shellcheck disable=SC2046 # one word a line
+    printf 'key 44\n%.0s' $(seq 3000) >"$BATS_TEST_TMPDIR/long"
+    printf 'expect answer 0\n' >>"$BATS_TEST_TMPDIR/long"
 }
 
 # report_to WHERE STATUS SCRIPT: the script's report sent to WHERE, and the
