@@ -20,8 +20,15 @@ setup_file() {
     export last
     start_player "$work/player.log"
     export player
+    # It is outside only once setsid, its first parent, has exited: until
+    # then its parents lead up to this test, and so to the sessions' holder.
     # shellcheck disable=SC2016 # expanded by the outsider
     setsid -f sh -c '
+        tries=0
+        while [ "$(cut -d " " -f 4 /proc/$$/stat)" = "$PPID" ] && [ "$tries" -lt 200 ]; do
+            tries=$((tries + 1))
+            sleep 0.05
+        done
         "$0" start >"$1/start.out" 2>&1; echo $? >"$1/start.status"
         "$0" start --tests >"$1/start-tests.out" 2>&1; echo $? >"$1/start-tests.status"
         "$0" run cmd /c echo inside >"$1/run.out" 2>&1; echo $? >"$1/run.status"
