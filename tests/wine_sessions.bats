@@ -25,7 +25,7 @@ setup_file() {
     # shellcheck disable=SC2016 # expanded by the outsider
     setsid -f sh -c '
         tries=0
-        while [ "$(cut -d " " -f 4 /proc/$$/stat)" = "$PPID" ] && [ "$tries" -lt 200 ]; do
+        while [ "$(cat "/proc/$(cut -d " " -f 4 /proc/$$/stat)/comm")" = setsid ] && [ "$tries" -lt 200 ]; do
             tries=$((tries + 1))
             sleep 0.05
         done
