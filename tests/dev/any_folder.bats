@@ -128,14 +128,16 @@ servers() {
     dev_case 0 "which has exited; the next start ends it" 20 "$wine" status
 }
 
+# Each server by its identity, taken before: once ended it may linger as a
+# zombie until its parent reaps it, and its number may be given again.
 @test "... the next start ends its wineserver" {
-    local stale pid
-    stale=$(servers | awk '{ print $1 }')
+    local stale server
+    stale=$(servers | while read -r server _; do identity "$server"; done)
     [ -n "$stale" ] || fail "the session left no wineserver to end"
     dev_case 0 "wine: ending the session left by process" 60 sh -c '"$0" start && "$0" stop' "$wine"
-    for pid in $stale; do
-        ! kill -0 "$pid" 2>/dev/null || fail "its wineserver $pid still runs"
-    done
+    while read -r server; do
+        ! alive "$server" || fail "its wineserver ${server%% *} still runs"
+    done <<<"$stale"
 }
 
 # A demo whose script asks for what the plug-in does not do: its verdict is
