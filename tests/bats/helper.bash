@@ -46,6 +46,18 @@ run_bounded() {
     fi
 }
 
+# dev_case STATUS TEXT SECONDS COMMAND...: COMMAND bounded (run_bounded); its
+# status, and each line of TEXT a part of a line of its output.
+dev_case() {
+    local want=$1 text=$2 seconds=$3 line
+    shift 3
+    run_bounded "$seconds" "$@"
+    assert_status "$want"
+    while IFS= read -r line; do
+        [ -z "$line" ] || assert_output --partial "$line"
+    done <<<"$text"
+}
+
 # assert_status STATUS: the run exited STATUS (0: assert_success).
 assert_status() {
     if [ "$1" -eq 0 ]; then assert_success; else assert_failure "$1"; fi
