@@ -26,6 +26,32 @@ function(bats_runs_a_case)
     endforeach()
 endfunction()
 
+# bats_filters_cover(FILE FILTER...): each case of the bats file FILE is named
+# by one of the filters (bats --filter: extended regular expressions, matched
+# against a case's name) that its tests run it with: a case that none names
+# would run in no test, and nothing would say so. Checked when configuring,
+# again whenever FILE changes. The filters are every test's, whichever of
+# them this tree adds.
+function(bats_filters_cover file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} cases REGEX "^@test \"")
+    foreach(case IN LISTS cases)
+        string(REGEX REPLACE "^@test \"(.*)\" {.*$" "\\1" name "${case}")
+        set(named FALSE)
+        foreach(filter IN LISTS ARGN)
+            if(name MATCHES "${filter}")
+                set(named TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT named)
+            list(JOIN ARGN "\", \"" filters)
+            message(FATAL_ERROR "${file}: no test runs the case \"${name}\": none of the filters "
+                "its tests run the file with names it (\"${filters}\")")
+        endif()
+    endforeach()
+endfunction()
+
 # test_program_command(VARIABLE PROGRAM): the command of a CTest test that
 # runs the test program PROGRAM. What waits on no clock yields: natively, a
 # test program runs 10 steps nicer than its part, so that where every core
