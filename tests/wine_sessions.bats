@@ -12,7 +12,7 @@
 # runs through every case; an outsider, a new session whose parent is not
 # this test nor ctest, has tried each thing once.
 setup_file() {
-    local tries=0 count
+    local count
     work=$BATS_FILE_TMPDIR
     count=$(cat "$(dirname "$WINE_SCRIPT")/test-sessions")
     [ -z "${WINE_SESSIONS:-}" ] || [ "$WINE_SESSIONS" -ge "$count" ] || count=$WINE_SESSIONS

@@ -12,7 +12,7 @@
 # whose host waits. In a session of its own, so that it and all it started
 # can be ended together.
 setup_file() {
-    local log=$COPY/build/win32/demo/player.log tries=0
+    local log=$COPY/build/win32/demo/player.log
     printf 'key 37\nwait 60000\n' >"$BATS_FILE_TMPDIR/hung.script"
     rm -f "$log"
     # The ./dev is a child of that session's shell, which keeps its status

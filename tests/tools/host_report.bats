@@ -166,7 +166,7 @@ against_player() {
 # player go on and log the X. The second run's first event must not be
 # credited with it.
 @test "what the player logged before the run is credited to no event" {
-    local follower tries=0 after_status=0
+    local follower after_status=0
     start_seen_player "$work/player.log"
     printf 'key 37\n' >"$work/early.script"
     kill -STOP "$player"
