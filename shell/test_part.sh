@@ -45,14 +45,13 @@ preset_part() { # preset junit [regex]
 # has sessions starts and uses one session a test (a session costs most of a
 # second of CPU to start and stop): WINE_SESSIONS for its starts, the
 # wine_start fixture's too, and $resources, CTest's resource file of that
-# many. A tree not yet configured, whose tests are not known, starts them
-# all.
+# many (the configure step writes one for each count up to the tree's: past
+# it, or for a tree without Wine, there is none). A tree not yet configured,
+# whose tests are not known, starts them all.
 sessions_for_tests() { # preset regex
-    [ -r "build/$1/wine/test-sessions" ] && [ -r "build/$1/CTestTestfile.cmake" ] || return 0
-    sessions=$(cat "build/$1/wine/test-sessions")
+    [ -r "build/$1/CTestTestfile.cmake" ] || return 0
     named=$(tests_named "$1" "$2")
-    whole_number "$sessions" 1 64 && whole_number "$named" 1 64 && [ "$named" -lt "$sessions" ] || return 0
-    [ -r "build/$1/wine/sessions-$named.json" ] || return 0
+    [ -n "$named" ] && [ -r "build/$1/wine/sessions-$named.json" ] || return 0
     resources=$PWD/build/$1/wine/sessions-$named.json
     WINE_SESSIONS=$named
     export WINE_SESSIONS
